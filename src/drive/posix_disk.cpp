@@ -1,0 +1,187 @@
+#include "drive/posix_disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#if defined(__linux__)
+#include <linux/fd.h>
+#include <sys/ioctl.h>
+#endif
+
+namespace mivlo {
+
+namespace {
+
+// BIOS disk status bytes.
+constexpr std::uint8_t kOk = 0x00;
+constexpr std::uint8_t kBadCommand = 0x01;
+constexpr std::uint8_t kAddressMarkNotFound = 0x02;
+constexpr std::uint8_t kWriteProtected = 0x03;
+constexpr std::uint8_t kSectorNotFound = 0x04;
+constexpr std::uint8_t kTimeOut = 0x80;
+constexpr std::uint8_t kNotReady = 0xAA;
+constexpr std::uint8_t kUndefinedError = 0xBB;
+constexpr std::uint8_t kWriteFault = 0xCC;
+
+// A 1.44 MB diskette: 80 cylinders, 2 heads, 18 sectors per track.
+constexpr unsigned kDefaultHeads = 2;
+constexpr unsigned kDefaultSectorsPerTrack = 18;
+
+std::uint8_t status_of_errno(int error, bool writing) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:  // the floppy driver's answer when no diskette is in the drive
+    case ENODEV:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+      return kTimeOut;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return writing ? kWriteProtected : kUndefinedError;
+    case EBUSY:
+    case EAGAIN:
+      return kNotReady;
+    case EIO:
+    case ENOSPC:
+    case EFBIG:
+      return writing ? kWriteFault : kAddressMarkNotFound;
+    default:
+      return kUndefinedError;
+  }
+}
+
+struct Geometry {
+  unsigned heads;
+  unsigned sectors_per_track;
+};
+
+Geometry geometry_of([[maybe_unused]] int fd, [[maybe_unused]] const struct stat& st) {
+#if defined(__linux__)
+  // Only a block device can be a floppy drive; an image file has no geometry of its own.
+  if (S_ISBLK(st.st_mode)) {
+    floppy_struct params{};
+    if (ioctl(fd, FDGETPRM, &params) == 0 && params.head > 0 && params.sect > 0) {
+      return {params.head, params.sect};
+    }
+  }
+#endif
+  return {kDefaultHeads, kDefaultSectorsPerTrack};
+}
+
+std::uint8_t read_sector(int fd, std::uint8_t* data, off_t offset) {
+  std::size_t done = 0;
+  while (done < kSectorSize) {
+    const ssize_t n = pread(fd, data + done, kSectorSize - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return status_of_errno(errno, false);
+    if (n == 0) return kAddressMarkNotFound;  // beyond the end of the medium
+    done += static_cast<std::size_t>(n);
+  }
+  return kOk;
+}
+
+std::uint8_t write_sector(int fd, const std::uint8_t* data, off_t offset) {
+  std::size_t done = 0;
+  while (done < kSectorSize) {
+    const ssize_t n =
+        pwrite(fd, data + done, kSectorSize - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return status_of_errno(errno, true);
+    if (n == 0) return kWriteFault;
+    done += static_cast<std::size_t>(n);
+  }
+  return kOk;
+}
+
+std::uint8_t transfer_open(int fd, std::uint8_t service, const DiskRequest& request) {
+  const bool writing = service == kServiceWrite;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return status_of_errno(errno, writing);
+  // A device or image that nobody may write is write-protected, for root too.
+  if (writing && (st.st_mode & 0222) == 0) return kWriteProtected;
+
+  const Geometry geometry = geometry_of(fd, st);
+  if (request.sector == 0 || request.sector > geometry.sectors_per_track ||
+      request.head >= geometry.heads) {
+    return kSectorNotFound;
+  }
+  const off_t first =
+      ((static_cast<off_t>(request.track) * geometry.heads + request.head) *
+           geometry.sectors_per_track +
+       (request.sector - 1)) *
+      static_cast<off_t>(kSectorSize);
+  const off_t end = first + static_cast<off_t>(request.count) * static_cast<off_t>(kSectorSize);
+  // An image file has the fixed size of its diskette: a write behind its end must not grow it.
+  if (writing && S_ISREG(st.st_mode) && end > st.st_size) return kWriteFault;
+
+  for (off_t offset = first; offset < end; offset += static_cast<off_t>(kSectorSize)) {
+    std::uint8_t* data = request.buffer + (offset - first);
+    std::uint8_t status = kOk;
+    if (service == kServiceVerify) {
+      std::uint8_t scratch[kSectorSize];
+      status = read_sector(fd, scratch, offset);
+    } else if (writing) {
+      status = write_sector(fd, data, offset);
+    } else {
+      status = read_sector(fd, data, offset);
+    }
+    if (status != kOk) return status;
+  }
+  // The write has happened only once it is on the medium; a failing write-back is the write's
+  // failure. A file that cannot be synced at all (EINVAL) has nothing left to write back.
+  if (writing && fdatasync(fd) != 0 && errno != EINVAL) return status_of_errno(errno, true);
+  return kOk;
+}
+
+std::uint8_t transfer(const char* path, std::uint8_t service, const DiskRequest& request) {
+  if (path == nullptr) return kTimeOut;
+  if (request.count == 0 || (service != kServiceVerify && request.buffer == nullptr)) {
+    return kBadCommand;
+  }
+  const bool writing = service == kServiceWrite;
+  int fd;
+  do {
+    fd = open(path, (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return status_of_errno(errno, writing);
+  const std::uint8_t status = transfer_open(fd, service, request);
+  close(fd);
+  return status;
+}
+
+}  // namespace
+
+PosixDisk::PosixDisk() : PosixDisk("/dev/fd0", "/dev/fd1") {}
+
+PosixDisk::PosixDisk(const char* drive0_path, const char* drive1_path)
+    : paths_{drive0_path, drive1_path} {}
+
+int PosixDisk::current_drive() { return 2; }
+
+std::uint16_t PosixDisk::disk_service(std::uint8_t service, DiskRequest& request) {
+  const std::uint8_t drive_code = static_cast<std::uint8_t>(request.drive & 0xFF);
+  std::uint8_t status = kOk;
+  switch (service) {
+    case kServiceReset:
+      break;
+    case kServiceStatus:
+      return static_cast<std::uint16_t>(last_status_[drive_code] << 8);
+    case kServiceRead:
+    case kServiceWrite:
+    case kServiceVerify:
+      status = transfer(drive_code <= 1 ? paths_[drive_code] : nullptr, service, request);
+      break;
+    default:
+      status = kBadCommand;
+  }
+  last_status_[drive_code] = status;
+  return static_cast<std::uint16_t>(status << 8);
+}
+
+}  // namespace mivlo

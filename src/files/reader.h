@@ -1,0 +1,18 @@
+// The version-1 file reader: header, general record, then each section's records placed into
+// the slots their slot bytes name.
+#pragma once
+
+#include "drive/drive.h"
+#include "files/failure.h"
+#include "files/record_io.h"
+#include "records/record_set.h"
+
+namespace mivlo {
+
+// Reads everything after the open: header, signature check, general record, section records.
+Failure read_v1_records(RecordSource& source, RecordSet& rs);
+
+// The whole reader: drive test, open, records, close.
+Outcome read_v1(const char* path, DiskServices& disk, RecordSet& rs);
+
+}  // namespace mivlo

@@ -1,0 +1,42 @@
+// Replacing the version-2 file without ever leaving a half-written file under its name: the
+// content goes into a temporary file beside the target, which is synced and renamed over it.
+#pragma once
+
+#include <limits.h>
+
+#include "files/file_ops.h"
+
+namespace mivlo {
+
+enum class TargetKind {
+  temporary,  // a fresh file beside the target, renamed over it when complete
+  in_place,   // an existing regular file truncated and written directly (no temporary possible)
+  device,     // a device or FIFO, written directly
+  inherited,  // a descriptor the program already holds (/dev/stdout, /dev/fd/N)
+};
+
+struct Target {
+  int fd = -1;
+  TargetKind kind = TargetKind::temporary;
+  char final_path[PATH_MAX] = {};  // the file the path finally names, links followed
+  char temp_path[PATH_MAX] = {};
+};
+
+// Opens where the new content goes. False when the path cannot be written: a directory, a
+// missing directory, a read-only file, a loop of links.
+bool open_target(const char* path, Target& target);
+
+enum class CommitResult { ok, sync_failed, rename_failed };
+
+// Makes the written content durable and puts it in place. On failure the temporary file is
+// removed and the target left as it was.
+CommitResult commit_target(Target& target, const FileOps& ops);
+
+// Gives up: closes and removes the temporary file. The target is left as it was.
+void abort_target(Target& target, const FileOps& ops);
+
+// Installs the handlers that remove the temporary file on SIGINT, SIGTERM, SIGHUP and SIGQUIT.
+// A signal ignored when the program started stays ignored.
+void install_cleanup_handlers();
+
+}  // namespace mivlo

@@ -1,0 +1,21 @@
+// The version-2 file writer: header, general record, then the filled slots 1 to 9 of each
+// section, replacing the target only once everything is written.
+#pragma once
+
+#include "drive/drive.h"
+#include "files/failure.h"
+#include "files/file_ops.h"
+#include "files/record_io.h"
+#include "records/record_set.h"
+
+namespace mivlo {
+
+// Puts the signature into the header and writes every record. `last_written` tells which
+// record went out last (Failure::none before the header), so a later failure to make the file
+// durable can name it.
+Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written);
+
+// The whole writer: drive test, target opened, records, then the target replaced.
+Outcome write_v2(const char* path, DiskServices& disk, const FileOps& ops, RecordSet& rs);
+
+}  // namespace mivlo

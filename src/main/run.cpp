@@ -1,0 +1,53 @@
+#include "main/run.h"
+
+#include <cstring>
+
+#include "files/failure.h"
+#include "files/reader.h"
+#include "files/writer.h"
+#include "records/convert.h"
+
+namespace mivlo {
+
+namespace {
+
+// Only the first help line ends with a line break, written as CR LF.
+constexpr char kHelp[] =
+    "Mivlo oldres newres\r\n"
+    "  Updates a version 1.x ZLW data file to a version 2.x ZLW data file.";
+constexpr char kUsage[] = "Usage:  Mivlo oldres newres";
+
+template <std::size_t N>
+void print_text(Console& console, const char (&text)[N]) {
+  console.print(text, N - 1);
+}
+
+int fail(Console& console, const Outcome& outcome) {
+  char message[kMessageCapacity];
+  console.print(message, format_failure(outcome, message));
+  return kExitFailure;
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, DiskServices& disk, const FileOps& ops, RecordSet& rs,
+        Console& console) {
+  if (argc == 2 && std::strcmp(argv[1], "/?") == 0) {
+    print_text(console, kHelp);
+    return kExitFailure;
+  }
+  if (argc != 3) {
+    print_text(console, kUsage);
+    return kExitFailure;
+  }
+
+  init_record_set(rs);
+  const Outcome read = read_v1(argv[1], disk, rs);
+  if (read.failure != Failure::none) return fail(console, read);
+  convert_to_v2(rs);
+  const Outcome written = write_v2(argv[2], disk, ops, rs);
+  if (written.failure != Failure::none) return fail(console, written);
+  return kExitSuccess;
+}
+
+}  // namespace mivlo
