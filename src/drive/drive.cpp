@@ -17,7 +17,9 @@ constexpr std::uint8_t kStatusWriteProtected = 0x03;
 constexpr std::uint8_t kStatusNoDiskette = 0x80;  // time-out
 constexpr std::uint8_t kStatusNotReady = 0xAA;
 
-std::uint8_t status_of(std::uint16_t result) { return static_cast<std::uint8_t>(result >> 8); }
+std::uint8_t status_of(std::uint16_t result) {
+  return static_cast<std::uint8_t>(result >> 8);
+}
 
 // Attempts at one operation: a reset after the first failure gives a diskette that was just
 // changed, or a motor that was still spinning up, three more chances.
@@ -107,8 +109,8 @@ std::int16_t drive_of_path(const char* path, DiskServices& disk) {
 int check_drive(std::int16_t drive, int mode, char (&message)[kDriveMessageSize],
                 DiskServices& disk) {
   std::uint8_t sector[kSectorSize] = {};
-  const DiskRequest kept = {static_cast<std::uint16_t>(drive), kTestHead, kTestTrack, kTestSector,
-                            1, sector};
+  const DiskRequest kept = {
+      static_cast<std::uint16_t>(drive), kTestHead, kTestTrack, kTestSector, 1, sector};
   // The disk services may change the request they are handed; every phase starts afresh.
   DiskRequest request = kept;
 

@@ -111,11 +111,10 @@ std::uint8_t transfer_open(int fd, std::uint8_t service, const DiskRequest& requ
       request.head >= geometry.heads) {
     return kSectorNotFound;
   }
-  const off_t first =
-      ((static_cast<off_t>(request.track) * geometry.heads + request.head) *
-           geometry.sectors_per_track +
-       (request.sector - 1)) *
-      static_cast<off_t>(kSectorSize);
+  const off_t first = ((static_cast<off_t>(request.track) * geometry.heads + request.head) *
+                           geometry.sectors_per_track +
+                       (request.sector - 1)) *
+                      static_cast<off_t>(kSectorSize);
   const off_t end = first + static_cast<off_t>(request.count) * static_cast<off_t>(kSectorSize);
   // An image file has the fixed size of its diskette: a write behind its end must not grow it.
   if (writing && S_ISREG(st.st_mode) && end > st.st_size) return kWriteFault;
@@ -162,7 +161,9 @@ PosixDisk::PosixDisk() : PosixDisk("/dev/fd0", "/dev/fd1") {}
 PosixDisk::PosixDisk(const char* drive0_path, const char* drive1_path)
     : paths_{drive0_path, drive1_path} {}
 
-int PosixDisk::current_drive() { return 2; }
+int PosixDisk::current_drive() {
+  return 2;
+}
 
 std::uint16_t PosixDisk::disk_service(std::uint8_t service, DiskRequest& request) {
   const std::uint8_t drive_code = static_cast<std::uint8_t>(request.drive & 0xFF);

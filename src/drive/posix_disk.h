@@ -34,8 +34,6 @@ class PosixDisk : public DiskServices {
   std::uint16_t disk_service(std::uint8_t service, DiskRequest& request) override;
 
  private:
-  std::uint8_t transfer(std::uint8_t service, std::uint8_t drive_code, DiskRequest& request);
-
   const char* paths_[2];
   std::uint8_t last_status_[256] = {};
 };

@@ -20,26 +20,46 @@ const char* fixed_text(Failure failure) {
   switch (failure) {
     case Failure::none:
     case Failure::old_drive:
-    case Failure::new_drive: return "";
-    case Failure::old_open: return "Old File: Invalid Filename and/or Pathname.";
-    case Failure::read_header: return "Error reading header record.";
-    case Failure::not_v1_file: return "Old File is not an ZLW 1.x file.";
-    case Failure::read_general: return "Error reading general record.";
-    case Failure::read_objective: return "Error reading objective record.";
-    case Failure::read_high_school: return "Error reading High School record.";
-    case Failure::read_college: return "Error reading college record.";
-    case Failure::read_military: return "Error reading military record.";
-    case Failure::read_employer: return "Error reading employer record.";
-    case Failure::read_reference: return "Error reading reference record.";
-    case Failure::new_open: return "New File: Invalid Pathname.";
-    case Failure::write_header: return "Error writing header record.";
-    case Failure::write_general: return "Error writing general record.";
-    case Failure::write_objective: return "Error writing objective record.";
-    case Failure::write_high_school: return "Error writing High School record.";
-    case Failure::write_college: return "Error writing college record.";
-    case Failure::write_military: return "Error writing military record.";
-    case Failure::write_employer: return "Error writing employer record.";
-    case Failure::write_reference: return "Error writing reference record.";
+    case Failure::new_drive:
+      return "";
+    case Failure::old_open:
+      return "Old File: Invalid Filename and/or Pathname.";
+    case Failure::read_header:
+      return "Error reading header record.";
+    case Failure::not_v1_file:
+      return "Old File is not an ZLW 1.x file.";
+    case Failure::read_general:
+      return "Error reading general record.";
+    case Failure::read_objective:
+      return "Error reading objective record.";
+    case Failure::read_high_school:
+      return "Error reading High School record.";
+    case Failure::read_college:
+      return "Error reading college record.";
+    case Failure::read_military:
+      return "Error reading military record.";
+    case Failure::read_employer:
+      return "Error reading employer record.";
+    case Failure::read_reference:
+      return "Error reading reference record.";
+    case Failure::new_open:
+      return "New File: Invalid Pathname.";
+    case Failure::write_header:
+      return "Error writing header record.";
+    case Failure::write_general:
+      return "Error writing general record.";
+    case Failure::write_objective:
+      return "Error writing objective record.";
+    case Failure::write_high_school:
+      return "Error writing High School record.";
+    case Failure::write_college:
+      return "Error writing college record.";
+    case Failure::write_military:
+      return "Error writing military record.";
+    case Failure::write_employer:
+      return "Error writing employer record.";
+    case Failure::write_reference:
+      return "Error writing reference record.";
   }
   return "";
 }

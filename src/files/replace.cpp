@@ -254,7 +254,8 @@ CommitResult commit_target(Target& target, const FileOps& ops) {
       target.fd = -1;
       return synced && closed ? CommitResult::ok : CommitResult::sync_failed;
     }
-    case TargetKind::temporary: break;
+    case TargetKind::temporary:
+      break;
   }
 
   if (ops.fsync(target.fd) != 0) {

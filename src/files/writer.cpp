@@ -58,9 +58,14 @@ Outcome write_v2(const char* path, DiskServices& disk, const FileOps& ops, Recor
     return outcome;
   }
   switch (commit_target(target, ops)) {
-    case CommitResult::ok: break;
-    case CommitResult::sync_failed: outcome.failure = last_written; break;
-    case CommitResult::rename_failed: outcome.failure = Failure::new_open; break;
+    case CommitResult::ok:
+      break;
+    case CommitResult::sync_failed:
+      outcome.failure = last_written;
+      break;
+    case CommitResult::rename_failed:
+      outcome.failure = Failure::new_open;
+      break;
   }
   return outcome;
 }

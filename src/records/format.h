@@ -17,19 +17,20 @@ inline constexpr int kSlots = 10;
 inline constexpr int kKeyLength = 10;
 
 inline constexpr std::size_t kV1HeaderSize = 6 + 1 + 6 + 6 * 2 + 4 * 9 * 2 + 6 * 2;  // 109
-inline constexpr std::size_t kV1GeneralSize = 4 + 4 + 3 * 2 + (41 + 46 + 46 + 21 + 3 + 6 + 5) + 2 * 2;
+inline constexpr std::size_t kV1GeneralSize =
+    4 + 4 + 3 * 2 + (41 + 46 + 46 + 21 + 3 + 6 + 5) + 2 * 2;
 inline constexpr std::size_t kV2HeaderSize = 8 + 6 + 11 * 2 + 4 * 9 * 2 + 6 * 2;  // 120
-inline constexpr std::size_t kV2GeneralSize = 20 + 172 + 2 + 3 * 51 + 1;           // 348
+inline constexpr std::size_t kV2GeneralSize = 20 + 172 + 2 + 3 * 51 + 1;          // 348
 
-inline constexpr std::size_t kObjectiveSize = 3 * 66 + 11 + 1;                              // 210
-inline constexpr std::size_t kHighSchoolSize = 2 + 46 + 21 + 3 + 2 + 11 + 1;                  // 86
-inline constexpr std::size_t kCollegeSize = 2 + 46 + 21 + 3 + 5 + 36 + 36 + 11 + 1;           // 161
-inline constexpr std::size_t kMilitaryV1Size = 2 + 26 + 4 + 36 + 41 + 5 + 11 + 1;             // 126
-inline constexpr std::size_t kMilitaryV2Size = kMilitaryV1Size + 1;                           // 127
-inline constexpr std::size_t kEmployerSize = 4 + 2 + 4 + 41 + 46 + 46 + 21 + 3 + 6 + 5 + 36 +
-                                             36 + 5 * 66 + 11 + 1;                            // 592
-inline constexpr std::size_t kReferenceSize = 4 + 2 + 3 * 36 + 2 * 46 + 21 + 3 + 6 + 5 + 36 +
-                                              11 + 1 + 1;                                     // 290
+inline constexpr std::size_t kObjectiveSize = 3 * 66 + 11 + 1;                       // 210
+inline constexpr std::size_t kHighSchoolSize = 2 + 46 + 21 + 3 + 2 + 11 + 1;         // 86
+inline constexpr std::size_t kCollegeSize = 2 + 46 + 21 + 3 + 5 + 36 + 36 + 11 + 1;  // 161
+inline constexpr std::size_t kMilitaryV1Size = 2 + 26 + 4 + 36 + 41 + 5 + 11 + 1;    // 126
+inline constexpr std::size_t kMilitaryV2Size = kMilitaryV1Size + 1;                  // 127
+inline constexpr std::size_t kEmployerSize =
+    4 + 2 + 4 + 41 + 46 + 46 + 21 + 3 + 6 + 5 + 36 + 36 + 5 * 66 + 11 + 1;  // 592
+inline constexpr std::size_t kReferenceSize =
+    4 + 2 + 3 * 36 + 2 * 46 + 21 + 3 + 6 + 5 + 36 + 11 + 1 + 1;  // 290
 
 inline constexpr std::size_t kV1PrefixSize = kV1HeaderSize + kV1GeneralSize;  // 295
 inline constexpr std::size_t kV2PrefixSize = kV2HeaderSize + kV2GeneralSize;  // 468

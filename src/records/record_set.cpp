@@ -35,7 +35,8 @@ void init_slot(RecordSet& rs, int i) {
 
   MilitaryRecordV1& m = rs.military_v1.slot[i];
   m.byte_0 = 0, m.byte_1 = 0;
-  blank_field(m.text_2), blank_field(m.text_28), blank_field(m.text_32), blank_field(m.text_68), blank_field(m.text_109);
+  blank_field(m.text_2), blank_field(m.text_28), blank_field(m.text_32), blank_field(m.text_68),
+      blank_field(m.text_109);
   blank_field(m.key);
   m.slot = slot;
 
@@ -43,8 +44,10 @@ void init_slot(RecordSet& rs, int i) {
   for (Byte& b : e.long_0) b = 0;
   for (Byte& b : e.word_4) b = 0;
   e.byte_6 = 0, e.byte_7 = 0, e.byte_8 = 0, e.byte_9 = 0;
-  blank_field(e.text_10), blank_field(e.text_51), blank_field(e.text_97), blank_field(e.text_143), blank_field(e.text_164);
-  blank_field(e.text_167), blank_field(e.text_173), blank_field(e.text_178), blank_field(e.text_214);
+  blank_field(e.text_10), blank_field(e.text_51), blank_field(e.text_97), blank_field(e.text_143),
+      blank_field(e.text_164);
+  blank_field(e.text_167), blank_field(e.text_173), blank_field(e.text_178),
+      blank_field(e.text_214);
   for (auto& line : e.lines_250) blank_field(line);
   blank_field(e.key);
   e.slot = slot;
@@ -53,8 +56,10 @@ void init_slot(RecordSet& rs, int i) {
   ReferenceRecord& r = rs.reference.slot[i];
   for (Byte& b : r.long_0) b = 0;
   for (Byte& b : r.word_4) b = 0;
-  blank_field(r.text_6), blank_field(r.text_42), blank_field(r.text_78), blank_field(r.text_114), blank_field(r.text_160);
-  blank_field(r.text_206), blank_field(r.text_227), blank_field(r.text_230), blank_field(r.text_236);
+  blank_field(r.text_6), blank_field(r.text_42), blank_field(r.text_78), blank_field(r.text_114),
+      blank_field(r.text_160);
+  blank_field(r.text_206), blank_field(r.text_227), blank_field(r.text_230),
+      blank_field(r.text_236);
   blank_field(r.text_241), blank_field(r.key);
   r.slot = slot;
 }
@@ -63,12 +68,18 @@ void init_slot(RecordSet& rs, int i) {
 
 TableView v1_table(RecordSet& rs, Section section) {
   switch (section) {
-    case Section::objective: return view_of(rs.objective);
-    case Section::high_school: return view_of(rs.high_school);
-    case Section::college: return view_of(rs.college);
-    case Section::military: return view_of(rs.military_v1);
-    case Section::employer: return view_of(rs.employer);
-    case Section::reference: break;
+    case Section::objective:
+      return view_of(rs.objective);
+    case Section::high_school:
+      return view_of(rs.high_school);
+    case Section::college:
+      return view_of(rs.college);
+    case Section::military:
+      return view_of(rs.military_v1);
+    case Section::employer:
+      return view_of(rs.employer);
+    case Section::reference:
+      break;
   }
   return view_of(rs.reference);
 }
@@ -79,12 +90,18 @@ TableView v2_table(RecordSet& rs, Section section) {
 
 int v1_count(const V1Header& header, Section section) {
   switch (section) {
-    case Section::objective: return header.count_objective;
-    case Section::high_school: return header.count_high_school;
-    case Section::college: return header.count_college;
-    case Section::military: return header.count_military;
-    case Section::employer: return header.count_employer;
-    case Section::reference: break;
+    case Section::objective:
+      return header.count_objective;
+    case Section::high_school:
+      return header.count_high_school;
+    case Section::college:
+      return header.count_college;
+    case Section::military:
+      return header.count_military;
+    case Section::employer:
+      return header.count_employer;
+    case Section::reference:
+      break;
   }
   return header.count_reference;
 }

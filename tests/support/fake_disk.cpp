@@ -10,8 +10,8 @@ int FakeDisk::current_drive() {
 }
 
 std::uint16_t FakeDisk::disk_service(std::uint8_t service, DiskRequest& request) {
-  DiskCall call{service,        request.drive, request.head, request.track, request.sector,
-                request.count,  request.buffer, {}};
+  DiskCall call{service,        request.drive, request.head,   request.track,
+                request.sector, request.count, request.buffer, {}};
   if (service == kServiceWrite && request.buffer != nullptr) {
     std::memcpy(call.written.data(), request.buffer, kSectorSize);
   }

@@ -39,12 +39,18 @@ std::size_t v1_record_size(Section section) {
 
 std::size_t v1_count_offset(Section section) {
   switch (section) {
-    case Section::objective: return offsetof(V1Header, count_objective);
-    case Section::high_school: return offsetof(V1Header, count_high_school);
-    case Section::college: return offsetof(V1Header, count_college);
-    case Section::military: return offsetof(V1Header, count_military);
-    case Section::employer: return offsetof(V1Header, count_employer);
-    case Section::reference: break;
+    case Section::objective:
+      return offsetof(V1Header, count_objective);
+    case Section::high_school:
+      return offsetof(V1Header, count_high_school);
+    case Section::college:
+      return offsetof(V1Header, count_college);
+    case Section::military:
+      return offsetof(V1Header, count_military);
+    case Section::employer:
+      return offsetof(V1Header, count_employer);
+    case Section::reference:
+      break;
   }
   return offsetof(V1Header, count_reference);
 }
@@ -67,6 +73,18 @@ V1Fixture::V1Fixture() {
   fill_field(general.flag_182, 1, kBlank);
   fill_field(general.flag_184, 1, kBlank);
   std::memcpy(general_.data(), &general, sizeof general);
+}
+
+V1Fixture V1Fixture::all_slots_filled() {
+  static const char* const kPrefix[] = {"OBJ ", "HS ", "COL ", "MIL ", "EMP ", "REF "};
+  V1Fixture f;
+  for (Section section : kFileOrder) {
+    for (int slot = 1; slot < kSlots; ++slot) {
+      f.record(section, static_cast<std::uint8_t>(slot),
+               kPrefix[static_cast<int>(section)] + std::to_string(slot));
+    }
+  }
+  return f;
 }
 
 V1Fixture& V1Fixture::record(Section section, std::uint8_t slot, const std::string& key) {
@@ -158,7 +176,10 @@ std::size_t V1Fixture::record_offset(Section section, int n) const {
 }
 
 void V1Fixture::write(const std::string& path) const {
-  const Bytes data = bytes();
+  write_bytes(path, bytes());
+}
+
+void write_bytes(const std::string& path, const Bytes& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   if (!out) die("cannot write", path);
@@ -170,6 +191,8 @@ Bytes read_file(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes to_bytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
 
 }  // namespace mivlo::test

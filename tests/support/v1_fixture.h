@@ -29,6 +29,9 @@ class V1Fixture {
   // integers; 295 bytes.
   V1Fixture();
 
+  // Every slot 1 to 9 of every section filled, with keys like "OBJ 3": the largest output.
+  static V1Fixture all_slots_filled();
+
   // Adds a record that starts blank like an empty slot, with this slot byte and key (the key
   // is padded with blanks to 10 characters; a longer one is cut). The header's count for the
   // section counts it unless count() says otherwise.
@@ -72,6 +75,8 @@ class V1Fixture {
 
 // Reads a whole file; aborts the test run on an I/O error.
 Bytes read_file(const std::string& path);
+// Writes a whole file; aborts the test run on an I/O error.
+void write_bytes(const std::string& path, const Bytes& data);
 Bytes to_bytes(const std::string& text);
 
 }  // namespace mivlo::test

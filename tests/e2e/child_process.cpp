@@ -1,0 +1,193 @@
+#include "e2e/child_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+namespace mivlo::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail_hard(const char* what) {
+  std::perror(what);
+  std::abort();
+}
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void exec_child(const RunOptions& options, char* const* argv, int out_fd, int err_fd,
+                             int null_fd) {
+  if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(kChildSetupFailed);
+  if (options.umask) ::umask(*options.umask);
+  if (options.file_size_limit) {
+    const struct rlimit limit = {*options.file_size_limit, *options.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kChildSetupFailed);
+    // The binary ignores it too; a write over the limit must fail, not kill.
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+  if (options.user) {
+    const gid_t group = static_cast<gid_t>(*options.user);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*options.user) != 0) {
+      ::_exit(kChildSetupFailed);
+    }
+  }
+  if (::dup2(null_fd, STDIN_FILENO) < 0 || ::dup2(out_fd, STDOUT_FILENO) < 0 ||
+      ::dup2(err_fd, STDERR_FILENO) < 0) {
+    ::_exit(kChildSetupFailed);
+  }
+  ::execv(MIVLO_BINARY, argv);
+  ::_exit(kExecFailed);
+}
+
+// Reads both pipes to their end, whichever the child fills first.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      fail_hard("poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+std::uint64_t fnv1a(const Bytes& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return hash;
+}
+
+std::string describe(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "(gone)";
+  std::ostringstream text;
+  text << std::oct << "mode=" << (st.st_mode & 07777) << std::dec;
+  if (S_ISLNK(st.st_mode)) {
+    text << " link -> " << fs::read_symlink(path).string();
+  } else if (S_ISDIR(st.st_mode)) {
+    text << " dir";
+  } else {
+    const Bytes bytes = test::read_file(path);
+    text << " file ino=" << st.st_ino << " nlink=" << st.st_nlink
+         << " mtime=" << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " size=" << bytes.size()
+         << " fnv=" << std::hex << fnv1a(bytes);
+  }
+  return text.str();
+}
+
+}  // namespace
+
+RunResult run_mivlo(const std::vector<std::string>& args, const RunOptions& options) {
+  // Everything the child needs is prepared before the fork.
+  std::vector<std::string> storage = {"mivlo"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) fail_hard("pipe2");
+  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null_fd < 0) fail_hard("open /dev/null");
+
+  const pid_t pid = ::fork();
+  if (pid < 0) fail_hard("fork");
+  if (pid == 0) exec_child(options, argv.data(), out_pipe[1], err_pipe[1], null_fd);
+
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  ::close(null_fd);
+  RunResult result;
+  drain(out_pipe[0], err_pipe[0], result.out, result.err);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) fail_hard("waitpid");
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.status = -WTERMSIG(status);
+  return result;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "mivlo-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) fail_hard("mkdtemp");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  // A test may have left a directory without write or search permission.
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
+}
+
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    entries[fs::relative(entry.path(), dir).string()] = describe(entry.path().string());
+  }
+  return entries;
+}
+
+std::vector<std::string> list_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fail_hard(path.c_str());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) fail_hard(path.c_str());
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t size) {
+  if (offset + size > bytes.size()) return {};
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+               bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
+}
+
+}  // namespace mivlo::e2e

@@ -1,0 +1,79 @@
+// Running the built mivlo as a child process in a temporary directory, and looking at what it
+// left on disk.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/v1_fixture.h"
+
+namespace mivlo::e2e {
+
+using test::Bytes;
+
+struct RunOptions {
+  std::string cwd;                          // empty: the test process's own
+  std::optional<rlim_t> file_size_limit;    // RLIMIT_FSIZE of the child
+  std::optional<mode_t> umask;              // the child's umask
+  std::optional<uid_t> user;                // run as this user and group (needs root)
+};
+
+// Exit codes the child uses when it could not be set up; mivlo itself exits with 0 or 1.
+inline constexpr int kChildSetupFailed = 125;
+inline constexpr int kExecFailed = 127;
+
+struct RunResult {
+  int status = -1;  // the exit status, or minus the signal number that ended the child
+  std::string out;
+  std::string err;
+};
+
+// Runs the binary with these arguments (the program name is added), never through a shell.
+RunResult run_mivlo(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A fresh directory under the system's temporary directory, removed with all its content.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Every entry below a directory, by relative path, with what identifies it: kind, mode, and for
+// a file its inode, link count, modification time, size and a hash of its bytes; for a link its
+// target. Two equal snapshots mean nothing there was created, removed, replaced or rewritten.
+std::map<std::string, std::string> snapshot(const std::string& dir);
+
+// The names in one directory, "." and ".." left out.
+std::vector<std::string> list_dir(const std::string& dir);
+
+void write_bytes(const std::string& path, const Bytes& bytes);
+Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t size);
+
+// A test with a temporary directory that the child runs in.
+template <class Base = ::testing::Test>
+class InTempDir : public Base {
+ protected:
+  RunResult run(const std::vector<std::string>& args, RunOptions options = {}) {
+    if (options.cwd.empty()) options.cwd = dir_.path();
+    return run_mivlo(args, options);
+  }
+  std::string at(const std::string& name) const { return dir_ / name; }
+
+  TempDir dir_;
+};
+
+}  // namespace mivlo::e2e

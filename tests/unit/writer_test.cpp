@@ -1,0 +1,251 @@
+// Writing version-2 files: which records go out, in what order, and what each failure leaves.
+#include "files/writer.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "files/reader.h"
+#include "records/convert.h"
+#include "support/fake_disk.h"
+#include "support/v1_fixture.h"
+
+namespace mivlo {
+namespace {
+
+using test::Bytes;
+using test::V1Fixture;
+
+// The record set a conversion of `fixture` hands to the writer.
+std::unique_ptr<RecordSet> converted(const V1Fixture& fixture) {
+  auto rs = std::make_unique<RecordSet>();
+  init_record_set(*rs);
+  const Bytes file = fixture.bytes();
+  MemorySource source(file.data(), file.size());
+  EXPECT_EQ(read_v1_records(source, *rs), Failure::none);
+  convert_to_v2(*rs);
+  return rs;
+}
+
+struct Written {
+  Failure failure;
+  Failure last_written;
+  Bytes bytes;
+};
+
+Written write_to_memory(RecordSet& rs, std::size_t capacity = kV2MaxSize) {
+  Bytes buffer(capacity);
+  MemorySink sink(buffer.data(), buffer.size());
+  Written w{};
+  w.failure = write_v2_records(sink, rs, w.last_written);
+  buffer.resize(sink.size());
+  w.bytes = buffer;
+  return w;
+}
+
+const Byte kV2Signature[8] = {0x52, 0x45, 0x53, 0x55, 0x4D, 0x90, 0x32, 0x1A};
+
+TEST(Writer, EmptySetGivesHeaderAndGeneralOnly) {
+  auto rs = converted(V1Fixture());
+  const Written w = write_to_memory(*rs);
+  ASSERT_EQ(w.failure, Failure::none);
+  ASSERT_EQ(w.bytes.size(), 468u);
+  EXPECT_EQ(std::memcmp(w.bytes.data(), kV2Signature, 8), 0);
+  EXPECT_EQ(std::memcmp(w.bytes.data() + 8, reinterpret_cast<Byte*>(&rs->v2_header) + 8, 112), 0);
+  EXPECT_EQ(std::memcmp(w.bytes.data() + 120, &rs->v2_general, 348), 0);
+}
+
+TEST(Writer, EverySlotFilledGivesTheLargestFile) {
+  auto rs = converted(V1Fixture::all_slots_filled());
+  const Written w = write_to_memory(*rs);
+  ASSERT_EQ(w.failure, Failure::none);
+  ASSERT_EQ(w.bytes.size(), 13662u);
+  // Sections in file order, slots ascending: the first military record (127 bytes) follows
+  // nine objective, high-school and college records.
+  const std::size_t military = 468 + 9 * (210 + 86 + 161);
+  EXPECT_EQ(std::memcmp(w.bytes.data() + military, &rs->military_v2.slot[1], 127), 0);
+  EXPECT_EQ(std::memcmp(w.bytes.data() + 13662 - 290, &rs->reference.slot[9], 290), 0);
+}
+
+TEST(Writer, OnlyNonBlankKeysOfSlotsOneToNineGoOut) {
+  V1Fixture f;
+  f.record(Section::objective, 5, "FIVE").record(Section::objective, 2, "TWO");
+  f.record(Section::objective, 0, "STAGED");                  // slot 0: never written
+  f.record(Section::objective, 1, "").text(0, "no key");      // blank key: skipped
+  f.record(Section::reference, 7, std::string("AB\0CD", 5));  // NUL in the key: written
+  auto rs = converted(f);
+  const Written w = write_to_memory(*rs);
+  ASSERT_EQ(w.failure, Failure::none);
+  ASSERT_EQ(w.bytes.size(), 468u + 2 * 210 + 290);
+  EXPECT_EQ(w.bytes[8], 4) << "four read, two written: the count is carried";
+  EXPECT_EQ(std::memcmp(w.bytes.data() + 468 + 198, "TWO       ", 10), 0) << "slot order";
+  EXPECT_EQ(std::memcmp(w.bytes.data() + 468 + 210 + 198, "FIVE      ", 10), 0);
+  EXPECT_EQ(std::memcmp(w.bytes.data() + 468 + 420 + 277, "AB\0CD     ", 10), 0);
+}
+
+// Every record of the largest file fails in turn: the failure names that record, the records
+// before it were complete, and nothing after it is tried.
+TEST(Writer, EachRecordsFailureNamesThatRecord) {
+  auto rs = converted(V1Fixture::all_slots_filled());
+  struct Point {
+    std::size_t offset;
+    Failure failure;
+    Failure last;
+  };
+  std::vector<Point> points = {{0, Failure::write_header, Failure::none},
+                               {120, Failure::write_general, Failure::write_header}};
+  std::size_t at = 468;
+  Failure last = Failure::write_general;
+  for (Section section : kFileOrder) {
+    for (int slot = 1; slot < kSlots; ++slot) {
+      points.push_back({at, write_failure(section), last});
+      at += v2_table(*rs, section).record_size;
+      last = write_failure(section);
+    }
+  }
+  ASSERT_EQ(at, kV2MaxSize);
+  for (const Point& p : points) {
+    const Written w = write_to_memory(*rs, p.offset + 1);
+    EXPECT_EQ(w.failure, p.failure) << "at " << p.offset;
+    EXPECT_EQ(w.last_written, p.last) << "at " << p.offset;
+    EXPECT_EQ(w.bytes.size(), p.offset) << "at " << p.offset;
+  }
+}
+
+// --- The writer on real files, with failures injected through the file operations ---
+
+struct Injected {
+  int write_calls = 0;
+  int fail_write_at = -1;  // 0-based call number, -1 never
+  bool fail_fsync = false;
+  bool fail_close = false;
+  bool fail_rename = false;
+  bool halve = false;  // store half a request at a time, as a pipe or a signal might
+};
+Injected g_inject;
+
+ssize_t faulty_write(int fd, const void* data, std::size_t size) {
+  if (g_inject.write_calls++ == g_inject.fail_write_at) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::write(fd, data, g_inject.halve && size > 1 ? size / 2 : size);
+}
+int faulty_fsync(int fd) {
+  if (g_inject.fail_fsync) return errno = EIO, -1;
+  return ::fsync(fd);
+}
+int faulty_close(int fd) {
+  const int result = ::close(fd);
+  if (g_inject.fail_close) return errno = EIO, -1;
+  return result;
+}
+int faulty_rename(const char* from, const char* to) {
+  if (g_inject.fail_rename) return errno = EXDEV, -1;
+  return ::rename(from, to);
+}
+const FileOps kFaultyOps = {faulty_write, faulty_fsync, faulty_close, faulty_rename};
+
+class WriterOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/mivlo-writer-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    target_ = dir_ + "/new.res";
+    g_inject = Injected{};
+  }
+  void TearDown() override {
+    for (const std::string& name : entries()) ::unlink((dir_ + "/" + name).c_str());
+    ::rmdir(dir_.c_str());
+  }
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    DIR* d = ::opendir(dir_.c_str());
+    while (dirent* e = d ? ::readdir(d) : nullptr) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+        names.insert(e->d_name);
+      }
+    }
+    if (d) ::closedir(d);
+    return names;
+  }
+
+  std::string dir_;
+  std::string target_;
+  test::FakeDisk disk_;
+};
+
+TEST_F(WriterOnDisk, FailureAnywhereLeavesTheOldTargetAndNoStrayFile) {
+  disk_.current = 2;
+  const Bytes old_content = test::to_bytes("the user's only copy");
+  auto rs = converted(V1Fixture::all_slots_filled());
+  const int records = 2 + 6 * 9;
+
+  struct Case {
+    std::string name;
+    Injected inject;
+    Failure expected;
+  };
+  std::vector<Case> cases;
+  for (int call = 0; call < records; ++call) {
+    Injected inject;
+    inject.fail_write_at = call;
+    const Failure expected = call == 0   ? Failure::write_header
+                             : call == 1 ? Failure::write_general
+                                         : write_failure(kFileOrder[(call - 2) / 9]);
+    cases.push_back({"record write " + std::to_string(call), inject, expected});
+  }
+  cases.push_back({"fsync", {.fail_fsync = true}, Failure::write_reference});
+  cases.push_back({"close", {.fail_close = true}, Failure::write_reference});
+  cases.push_back({"rename", {.fail_rename = true}, Failure::new_open});
+
+  for (const Case& c : cases) {
+    test::write_bytes(target_, old_content);
+    struct stat before;
+    ASSERT_EQ(::stat(target_.c_str(), &before), 0);
+    g_inject = c.inject;
+    EXPECT_EQ(write_v2(target_.c_str(), disk_, kFaultyOps, *rs).failure, c.expected) << c.name;
+    EXPECT_EQ(test::read_file(target_), old_content) << c.name;
+    struct stat after;
+    ASSERT_EQ(::stat(target_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(entries(), std::set<std::string>{"new.res"}) << c.name;
+  }
+}
+
+TEST_F(WriterOnDisk, SuccessReplacesTheTargetWithTheNewBytes) {
+  disk_.current = 2;
+  auto rs = converted(V1Fixture::all_slots_filled());
+  test::write_bytes(target_, test::to_bytes("old"));
+  ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
+  g_inject.halve = true;  // partial writes are continued to the whole record
+  ASSERT_EQ(write_v2(target_.c_str(), disk_, kFaultyOps, *rs).failure, Failure::none);
+  EXPECT_EQ(test::read_file(target_), write_to_memory(*rs).bytes);
+  EXPECT_GT(g_inject.write_calls, 2 * 56);
+  struct stat st;
+  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file keeps its permissions";
+  EXPECT_EQ(entries(), std::set<std::string>{"new.res"});
+}
+
+TEST_F(WriterOnDisk, FailedDriveTestOpensNothing) {
+  disk_.script = {0x80, 0x80, 0x80, 0x80};
+  auto rs = converted(V1Fixture());
+  const std::string path = "B:" + target_;
+  const Outcome outcome = write_v2(path.c_str(), disk_, kSystemFileOps, *rs);
+  EXPECT_EQ(outcome.failure, Failure::new_drive);
+  EXPECT_STREQ(outcome.drive_message, "No diskette in drive.");
+  EXPECT_TRUE(entries().empty());
+}
+
+}  // namespace
+}  // namespace mivlo
