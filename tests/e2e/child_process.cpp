@@ -190,4 +190,15 @@ Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t size) {
                bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
 }
 
+test::V1Fixture one_record_per_section() {
+  test::V1Fixture fixture;
+  fixture.record(Section::objective, 1, "O")
+      .record(Section::high_school, 1, "H")
+      .record(Section::college, 1, "C")
+      .record(Section::military, 1, "M")
+      .record(Section::employer, 1, "E")
+      .record(Section::reference, 1, "R");
+  return fixture;
+}
+
 }  // namespace mivlo::e2e

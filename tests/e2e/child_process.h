@@ -61,7 +61,13 @@ std::map<std::string, std::string> snapshot(const std::string& dir);
 std::vector<std::string> list_dir(const std::string& dir);
 
 void write_bytes(const std::string& path, const Bytes& bytes);
+// The bytes from offset on, or nothing when the file is too short.
+
 Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t size);
+
+// A version-1 file with one record in slot 1 of every section, keys "O", "H", "C", "M", "E",
+// "R"; its version-2 form is 468 + 210 + 86 + 161 + 127 + 592 + 290 = 1934 bytes.
+test::V1Fixture one_record_per_section();
 
 // A test with a temporary directory that the child runs in.
 template <class Base = ::testing::Test>
