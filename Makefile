@@ -1,8 +1,11 @@
 # Thin wrapper around CMake: `make`, `make demo`, `make check`.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Seconds each fuzz target runs in `make check` (when clang is present) and in `make fuzz`.
+FUZZ_SECONDS ?= 60
+CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
-.PHONY: all configure demo check clean
+.PHONY: all configure demo check check-release check-sanitize fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -13,8 +16,30 @@ configure:
 demo: all
 	@sh examples/demo.sh $(BUILD)
 
-check: all
+# Every test: the release build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of each fuzz target when clang is present.
+check: check-release check-sanitize
+ifneq ($(CLANGXX),)
+	$(MAKE) fuzz
+else
+	@echo "clang++ not found: the short fuzz run is skipped (the corpus replays ran above)"
+endif
+
+check-release: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+check-sanitize:
+	@test -f build-sanitize/CMakeCache.txt || \
+	  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMIVLO_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@test -f build-fuzz/CMakeCache.txt || \
+	  CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DMIVLO_FUZZ=ON -DMIVLO_SANITIZE=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert fuzz_command_tail fuzz_drive
+	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz
