@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace mivlo::e2e {
@@ -95,10 +97,10 @@ std::string describe(const std::string& path) {
   } else if (S_ISDIR(st.st_mode)) {
     text << " dir";
   } else {
-    const Bytes bytes = test::read_file(path);
-    text << " file ino=" << st.st_ino << " nlink=" << st.st_nlink
-         << " mtime=" << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " size=" << bytes.size()
-         << " fnv=" << std::hex << fnv1a(bytes);
+    const Bytes bytes = read_bytes(path);
+    text << " file ino=" << st.st_ino << " nlink=" << st.st_nlink << " mtime=" << st.st_mtim.tv_sec
+         << "." << st.st_mtim.tv_nsec << " size=" << bytes.size() << " fnv=" << std::hex
+         << fnv1a(bytes);
   }
   return text.str();
 }
@@ -158,7 +160,7 @@ TempDir::~TempDir() {
 std::map<std::string, std::string> snapshot(const std::string& dir) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    entries[fs::relative(entry.path(), dir).string()] = describe(entry.path().string());
+    entries[entry.path().lexically_relative(dir).string()] = describe(entry.path().string());
   }
   return entries;
 }
@@ -170,6 +172,15 @@ std::vector<std::string> list_dir(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+Bytes read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << path;
+    return {};
+  }
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void write_bytes(const std::string& path, const Bytes& bytes) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/v1_fixture.h"
@@ -18,10 +19,27 @@ namespace mivlo::e2e {
 using test::Bytes;
 
 struct RunOptions {
-  std::string cwd;                          // empty: the test process's own
-  std::optional<rlim_t> file_size_limit;    // RLIMIT_FSIZE of the child
-  std::optional<mode_t> umask;              // the child's umask
-  std::optional<uid_t> user;                // run as this user and group (needs root)
+  std::string cwd;                        // empty: the test process's own
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE of the child
+  std::optional<mode_t> umask;            // the child's umask
+  std::optional<uid_t> user;              // run as this user and group (needs root)
+
+  RunOptions& in(std::string dir) {
+    cwd = std::move(dir);
+    return *this;
+  }
+  RunOptions& limit_file_size(rlim_t bytes) {
+    file_size_limit = bytes;
+    return *this;
+  }
+  RunOptions& with_umask(mode_t mask) {
+    umask = mask;
+    return *this;
+  }
+  RunOptions& as_user(uid_t uid) {
+    user = uid;
+    return *this;
+  }
 };
 
 // Exit codes the child uses when it could not be set up; mivlo itself exits with 0 or 1.
@@ -60,9 +78,10 @@ std::map<std::string, std::string> snapshot(const std::string& dir);
 // The names in one directory, "." and ".." left out.
 std::vector<std::string> list_dir(const std::string& dir);
 
+// A whole file; a missing file is a test failure (not an abort) and reads as no bytes.
+Bytes read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const Bytes& bytes);
-// The bytes from offset on, or nothing when the file is too short.
-
+// `size` bytes from `offset`, or nothing when there are fewer.
 Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t size);
 
 // A version-1 file with one record in slot 1 of every section, keys "O", "H", "C", "M", "E",

@@ -20,7 +20,9 @@ struct CommandLine {
   std::string out;
 };
 
-void PrintTo(const CommandLine& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CommandLine& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const CommandLine kCommandLines[] = {
     {"NoArguments", {}, kUsage},

@@ -50,7 +50,7 @@ class ConversionTest : public InTempDir<> {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(list_dir(dir_.path()), (std::vector<std::string>{"new.res", "old.res"}));
-    return test::read_file(at("new.res"));
+    return read_bytes(at("new.res"));
   }
 };
 
@@ -63,7 +63,7 @@ TEST_F(ConversionTest, EmptyFileGivesHeaderAndGeneralRecordOnly) {
   ASSERT_EQ(out.size(), 468u);
   EXPECT_EQ(slice(out, 0, 8), kV2Signature);
   EXPECT_EQ(slice(out, kV2CountsAt, 6), Bytes(6, 0));
-  EXPECT_EQ(test::read_file(at("old.res")), fixture.bytes());
+  EXPECT_EQ(read_bytes(at("old.res")), fixture.bytes());
 }
 
 TEST_F(ConversionTest, EverySlotFilledGivesLargestFileInSlotOrder) {
@@ -90,8 +90,8 @@ TEST_F(ConversionTest, EverySlotFilledGivesLargestFileInSlotOrder) {
   for (const V2Layout& layout : kV2Sections) {
     for (int slot = 1; slot <= 9; ++slot, at += layout.size) {
       SCOPED_TRACE(key_of(layout, slot) + " at " + std::to_string(at));
-      EXPECT_EQ(slice(out, at + layout.key, 11), test::to_bytes(padded_key(key_of(layout, slot)) +
-                                                                std::string(1, '\0')));
+      EXPECT_EQ(slice(out, at + layout.key, 11),
+                test::to_bytes(padded_key(key_of(layout, slot)) + std::string(1, '\0')));
       EXPECT_EQ(out[at + layout.slot], slot);
     }
   }
@@ -145,7 +145,7 @@ TEST_F(ConversionTest, SamePathForBothArgumentsBecomesItsVersionTwoForm) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(test::read_file(at("old.res")), expected);
+  EXPECT_EQ(read_bytes(at("old.res")), expected);
   EXPECT_EQ(list_dir(dir_.path()), (std::vector<std::string>{"new.res", "old.res"}));
 }
 

@@ -16,6 +16,8 @@
 #include "files/reader.h"
 #include "records/convert.h"
 #include "support/fake_disk.h"
+#include "support/faulty_ops.h"
+#include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
@@ -120,121 +122,32 @@ TEST(Writer, EachRecordsFailureNamesThatRecord) {
   }
 }
 
-// --- The writer on real files, with failures injected through the file operations ---
-
-struct Injected {
-  int write_calls = 0;
-  int fail_write_at = -1;  // 0-based call number, -1 never
-  bool fail_fsync = false;
-  bool fail_close = false;
-  bool fail_rename = false;
-  bool halve = false;  // store half a request at a time, as a pipe or a signal might
-};
-Injected g_inject;
-
-ssize_t faulty_write(int fd, const void* data, std::size_t size) {
-  if (g_inject.write_calls++ == g_inject.fail_write_at) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return ::write(fd, data, g_inject.halve && size > 1 ? size / 2 : size);
-}
-int faulty_fsync(int fd) {
-  if (g_inject.fail_fsync) return errno = EIO, -1;
-  return ::fsync(fd);
-}
-int faulty_close(int fd) {
-  const int result = ::close(fd);
-  if (g_inject.fail_close) return errno = EIO, -1;
-  return result;
-}
-int faulty_rename(const char* from, const char* to) {
-  if (g_inject.fail_rename) return errno = EXDEV, -1;
-  return ::rename(from, to);
-}
-const FileOps kFaultyOps = {faulty_write, faulty_fsync, faulty_close, faulty_rename};
+// --- The writer on real files ---
 
 class WriterOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/mivlo-writer-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    target_ = dir_ + "/new.res";
-    g_inject = Injected{};
-  }
-  void TearDown() override {
-    for (const std::string& name : entries()) ::unlink((dir_ + "/" + name).c_str());
-    ::rmdir(dir_.c_str());
-  }
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    DIR* d = ::opendir(dir_.c_str());
-    while (dirent* e = d ? ::readdir(d) : nullptr) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-        names.insert(e->d_name);
-      }
-    }
-    if (d) ::closedir(d);
-    return names;
+    test::g_inject = test::Injected{};
+    disk_.current = 2;
   }
 
-  std::string dir_;
-  std::string target_;
+  test::TempDir dir_;
+  const std::string target_ = dir_ / "new.res";
   test::FakeDisk disk_;
 };
 
-TEST_F(WriterOnDisk, FailureAnywhereLeavesTheOldTargetAndNoStrayFile) {
-  disk_.current = 2;
-  const Bytes old_content = test::to_bytes("the user's only copy");
-  auto rs = converted(V1Fixture::all_slots_filled());
-  const int records = 2 + 6 * 9;
-
-  struct Case {
-    std::string name;
-    Injected inject;
-    Failure expected;
-  };
-  std::vector<Case> cases;
-  for (int call = 0; call < records; ++call) {
-    Injected inject;
-    inject.fail_write_at = call;
-    const Failure expected = call == 0   ? Failure::write_header
-                             : call == 1 ? Failure::write_general
-                                         : write_failure(kFileOrder[(call - 2) / 9]);
-    cases.push_back({"record write " + std::to_string(call), inject, expected});
-  }
-  cases.push_back({"fsync", {.fail_fsync = true}, Failure::write_reference});
-  cases.push_back({"close", {.fail_close = true}, Failure::write_reference});
-  cases.push_back({"rename", {.fail_rename = true}, Failure::new_open});
-
-  for (const Case& c : cases) {
-    test::write_bytes(target_, old_content);
-    struct stat before;
-    ASSERT_EQ(::stat(target_.c_str(), &before), 0);
-    g_inject = c.inject;
-    EXPECT_EQ(write_v2(target_.c_str(), disk_, kFaultyOps, *rs).failure, c.expected) << c.name;
-    EXPECT_EQ(test::read_file(target_), old_content) << c.name;
-    struct stat after;
-    ASSERT_EQ(::stat(target_.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
-    EXPECT_EQ(entries(), std::set<std::string>{"new.res"}) << c.name;
-  }
-}
-
 TEST_F(WriterOnDisk, SuccessReplacesTheTargetWithTheNewBytes) {
-  disk_.current = 2;
   auto rs = converted(V1Fixture::all_slots_filled());
   test::write_bytes(target_, test::to_bytes("old"));
   ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
-  g_inject.halve = true;  // partial writes are continued to the whole record
-  ASSERT_EQ(write_v2(target_.c_str(), disk_, kFaultyOps, *rs).failure, Failure::none);
+  test::g_inject.halve = true;  // partial writes are continued to the whole record
+  ASSERT_EQ(write_v2(target_.c_str(), disk_, test::kFaultyOps, *rs).failure, Failure::none);
   EXPECT_EQ(test::read_file(target_), write_to_memory(*rs).bytes);
-  EXPECT_GT(g_inject.write_calls, 2 * 56);
+  EXPECT_GT(test::g_inject.write_calls, 2 * 56);
   struct stat st;
   ASSERT_EQ(::stat(target_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file keeps its permissions";
-  EXPECT_EQ(entries(), std::set<std::string>{"new.res"});
+  EXPECT_EQ(dir_.entries(), std::set<std::string>{"new.res"});
 }
 
 TEST_F(WriterOnDisk, FailedDriveTestOpensNothing) {
@@ -244,7 +157,7 @@ TEST_F(WriterOnDisk, FailedDriveTestOpensNothing) {
   const Outcome outcome = write_v2(path.c_str(), disk_, kSystemFileOps, *rs);
   EXPECT_EQ(outcome.failure, Failure::new_drive);
   EXPECT_STREQ(outcome.drive_message, "No diskette in drive.");
-  EXPECT_TRUE(entries().empty());
+  EXPECT_TRUE(dir_.entries().empty());
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// What a successful run does to the target it replaces: links, devices, permissions, and the
+// directory that does not let a temporary file be made beside the target.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+
+namespace mivlo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+class TargetTest : public InTempDir<> {
+ protected:
+  void SetUp() override {
+    one_record_per_section().write(at("old.res"));
+    // The version-2 bytes every successful run here must produce.
+    ASSERT_EQ(run({"old.res", "expected.res"}).status, 0);
+    expected_ = read_bytes(at("expected.res"));
+    ASSERT_EQ(expected_.size(), 1934u);
+    fs::remove(at("expected.res"));
+  }
+
+  void expect_success(const std::vector<std::string>& args, RunOptions options = {}) {
+    const RunResult result = run(args, options);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+
+  Bytes expected_;
+};
+
+TEST_F(TargetTest, LinkStaysLinkAndFileItNamesIsReplaced) {
+  fs::create_directory(at("data"));
+  fs::create_directory(at("links"));
+  write_bytes(at("data/real.res"), test::to_bytes("previous content"));
+  // Relative to the directory of the link, not to the working directory.
+  fs::create_symlink("../data/real.res", at("links/new.res"));
+
+  expect_success({"old.res", "links/new.res"});
+
+  EXPECT_TRUE(fs::is_symlink(at("links/new.res")));
+  EXPECT_EQ(fs::read_symlink(at("links/new.res")), "../data/real.res");
+  EXPECT_EQ(read_bytes(at("data/real.res")), expected_);
+  EXPECT_EQ(list_dir(at("data")), std::vector<std::string>{"real.res"});
+  EXPECT_EQ(list_dir(at("links")), std::vector<std::string>{"new.res"});
+}
+
+TEST_F(TargetTest, DanglingLinkCreatesFileItNames) {
+  fs::create_symlink("made.res", at("new.res"));
+
+  expect_success({"old.res", "new.res"}, RunOptions().with_umask(022));
+
+  EXPECT_TRUE(fs::is_symlink(at("new.res")));
+  EXPECT_EQ(read_bytes(at("made.res")), expected_);
+  EXPECT_EQ(stat_of(at("made.res")).st_mode & 07777, 0644u);
+  EXPECT_EQ(list_dir(dir_.path()), (std::vector<std::string>{"made.res", "new.res", "old.res"}));
+}
+
+TEST_F(TargetTest, DeviceIsWrittenNotReplaced) {
+  expect_success({"old.res", "/dev/null"});
+
+  EXPECT_TRUE(S_ISCHR(stat_of("/dev/null").st_mode));
+  for (const std::string& name : list_dir("/dev")) {
+    EXPECT_NE(name.rfind(".null.", 0), 0u) << "stray temporary file /dev/" << name;
+  }
+  EXPECT_EQ(list_dir(dir_.path()), std::vector<std::string>{"old.res"});
+}
+
+TEST_F(TargetTest, NewFileGetsDefaultPermissions) {
+  expect_success({"old.res", "new.res"}, RunOptions().with_umask(022));
+
+  EXPECT_EQ(stat_of(at("new.res")).st_mode & 07777, 0644u);
+  EXPECT_EQ(read_bytes(at("new.res")), expected_);
+}
+
+TEST_F(TargetTest, ReplacedFileKeepsItsPermissions) {
+  write_bytes(at("new.res"), test::to_bytes("previous content"));
+  ASSERT_EQ(::chmod(at("new.res").c_str(), 0640), 0);
+  // Run by root, the replacement keeps the owner and group too.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(at("new.res").c_str(), kNobody, kNobody), 0);
+  }
+
+  // A umask that would give 0600 to a file created anew.
+  expect_success({"old.res", "new.res"}, RunOptions().with_umask(077));
+
+  const struct stat st = stat_of(at("new.res"));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+  }
+  EXPECT_EQ(read_bytes(at("new.res")), expected_);
+  EXPECT_EQ(list_dir(dir_.path()), (std::vector<std::string>{"new.res", "old.res"}));
+}
+
+TEST_F(TargetTest, HardLinkedTargetIsReplacedAndOtherNameKeepsOldContent) {
+  write_bytes(at("new.res"), test::to_bytes("previous content"));
+  fs::create_hard_link(at("new.res"), at("other.res"));
+
+  expect_success({"old.res", "new.res"});
+
+  EXPECT_EQ(read_bytes(at("new.res")), expected_);
+  EXPECT_EQ(read_bytes(at("other.res")), test::to_bytes("previous content"));
+  EXPECT_NE(stat_of(at("new.res")).st_ino, stat_of(at("other.res")).st_ino);
+  EXPECT_EQ(stat_of(at("other.res")).st_nlink, 1u);
+}
+
+// No temporary file can be made in a directory the user may not write, but the target itself
+// may be written: it is written in place.
+TEST_F(TargetTest, WritableTargetInReadOnlyDirectoryIsWrittenInPlace) {
+  fs::create_directory(at("locked"));
+  write_bytes(at("locked/new.res"), test::to_bytes("previous content"));
+  RunOptions options;
+  if (::geteuid() == 0) {
+    // Root may write any directory: run as an ordinary user instead.
+    options.as_user(kNobody);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(at("old.res").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(at("locked").c_str(), 0755), 0);
+    ASSERT_EQ(::chown(at("locked/new.res").c_str(), kNobody, kNobody), 0);
+  } else {
+    ASSERT_EQ(::chmod(at("locked").c_str(), 0555), 0);
+  }
+  const ino_t inode = stat_of(at("locked/new.res")).st_ino;
+
+  const RunResult result = run({"old.res", "locked/new.res"}, options);
+  if (result.status == kChildSetupFailed) {
+    GTEST_SKIP() << "could not run the program as user " << kNobody;
+  }
+
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read_bytes(at("locked/new.res")), expected_);
+  EXPECT_EQ(stat_of(at("locked/new.res")).st_ino, inode);
+  EXPECT_EQ(list_dir(at("locked")), std::vector<std::string>{"new.res"});
+}
+
+}  // namespace
+}  // namespace mivlo::e2e
