@@ -22,4 +22,5 @@ for target in convert command_tail drive; do
   grep -E '^(stat::number_of_executed_units|Done)' "$work/$target.log" || true
   rmdir "fuzz/findings/$target" 2>/dev/null || true
 done
+rmdir fuzz/findings 2>/dev/null || true
 exit $status

@@ -150,14 +150,22 @@ Bytes V1Fixture::bytes() const {
     header[v1_count_offset(section)] =
         static_cast<std::uint8_t>(counts_[static_cast<int>(section)].value_or(n));
   }
-  Bytes out(header.begin(), header.end());
-  out.insert(out.end(), general_.begin(), general_.end());
+  std::size_t total = header.size() + general_.size() + trailer_.size();
+  for (const Record& r : records_) total += r.bytes.size();
+  Bytes out(total);
+  std::size_t at = 0;
+  auto append = [&](const std::uint8_t* data, std::size_t n) {
+    if (n > 0) std::memcpy(out.data() + at, data, n);
+    at += n;
+  };
+  append(header.data(), header.size());
+  append(general_.data(), general_.size());
   for (Section section : kFileOrder) {
     for (const Record& r : records_) {
-      if (r.section == section) out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+      if (r.section == section) append(r.bytes.data(), r.bytes.size());
     }
   }
-  out.insert(out.end(), trailer_.begin(), trailer_.end());
+  append(reinterpret_cast<const std::uint8_t*>(trailer_.data()), trailer_.size());
   for (const auto& [offset, value] : overrides_) out.at(offset) = value;
   if (cut_ && *cut_ < out.size()) out.resize(*cut_);
   return out;
