@@ -49,7 +49,7 @@ Failure read_v1_records(RecordSource& source, RecordSet& rs) {
   return Failure::none;
 }
 
-Outcome read_v1(const char* path, DiskServices& disk, RecordSet& rs) {
+Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs) {
   Outcome outcome;
   const std::int16_t drive = drive_of_path(path, disk);
   if (drive <= 1 && check_drive(drive, 0, outcome.drive_message, disk) == 0) {

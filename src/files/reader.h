@@ -13,6 +13,6 @@ namespace mivlo {
 Failure read_v1_records(RecordSource& source, RecordSet& rs);
 
 // The whole reader: drive test, open, records, close.
-Outcome read_v1(const char* path, DiskServices& disk, RecordSet& rs);
+Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs);
 
 }  // namespace mivlo

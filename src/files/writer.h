@@ -16,6 +16,6 @@ namespace mivlo {
 Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written);
 
 // The whole writer: drive test, target opened, records, then the target replaced.
-Outcome write_v2(const char* path, DiskServices& disk, const FileOps& ops, RecordSet& rs);
+Outcome write_v2_file(const char* path, DiskServices& disk, const FileOps& ops, RecordSet& rs);
 
 }  // namespace mivlo

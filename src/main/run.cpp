@@ -42,10 +42,10 @@ int run(int argc, const char* const* argv, DiskServices& disk, const FileOps& op
   }
 
   init_record_set(rs);
-  const Outcome read = read_v1(argv[1], disk, rs);
+  const Outcome read = read_v1_file(argv[1], disk, rs);
   if (read.failure != Failure::none) return fail(console, read);
   convert_to_v2(rs);
-  const Outcome written = write_v2(argv[2], disk, ops, rs);
+  const Outcome written = write_v2_file(argv[2], disk, ops, rs);
   if (written.failure != Failure::none) return fail(console, written);
   return kExitSuccess;
 }

@@ -62,7 +62,7 @@ void announce_and_wait() {
   test::g_inject.on_fsync = announce_and_wait;
   test::FakeDisk disk;
   disk.current = 2;
-  _exit(write_v2(target.c_str(), disk, test::kFaultyOps, rs).failure == Failure::none ? 0 : 3);
+  _exit(write_v2_file(target.c_str(), disk, test::kFaultyOps, rs).failure == Failure::none ? 0 : 3);
 }
 
 struct Case {

@@ -141,7 +141,7 @@ TEST_F(WriterOnDisk, SuccessReplacesTheTargetWithTheNewBytes) {
   test::write_bytes(target_, test::to_bytes("old"));
   ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
   test::g_inject.halve = true;  // partial writes are continued to the whole record
-  ASSERT_EQ(write_v2(target_.c_str(), disk_, test::kFaultyOps, *rs).failure, Failure::none);
+  ASSERT_EQ(write_v2_file(target_.c_str(), disk_, test::kFaultyOps, *rs).failure, Failure::none);
   EXPECT_EQ(test::read_file(target_), write_to_memory(*rs).bytes);
   EXPECT_GT(test::g_inject.write_calls, 2 * 56);
   struct stat st;
@@ -154,7 +154,7 @@ TEST_F(WriterOnDisk, FailedDriveTestOpensNothing) {
   disk_.script = {0x80, 0x80, 0x80, 0x80};
   auto rs = converted(V1Fixture());
   const std::string path = "B:" + target_;
-  const Outcome outcome = write_v2(path.c_str(), disk_, kSystemFileOps, *rs);
+  const Outcome outcome = write_v2_file(path.c_str(), disk_, kSystemFileOps, *rs);
   EXPECT_EQ(outcome.failure, Failure::new_drive);
   EXPECT_STREQ(outcome.drive_message, "No diskette in drive.");
   EXPECT_TRUE(dir_.entries().empty());
