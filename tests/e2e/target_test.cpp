@@ -70,6 +70,15 @@ TEST_F(TargetTest, DanglingLinkCreatesFileItNames) {
   EXPECT_EQ(list_dir(dir_.path()), (std::vector<std::string>{"made.res", "new.res", "old.res"}));
 }
 
+TEST_F(TargetTest, StandardOutputIsWrittenAsItStands) {
+  // The descriptor the program already holds: the new file's bytes arrive on the pipe.
+  const RunResult result = run({"old.res", "/dev/stdout"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(test::to_bytes(result.out), expected_);
+  EXPECT_EQ(list_dir(dir_.path()), std::vector<std::string>{"old.res"});
+}
+
 TEST_F(TargetTest, DeviceIsWrittenNotReplaced) {
   expect_success({"old.res", "/dev/null"});
 
