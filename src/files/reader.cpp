@@ -17,19 +17,30 @@ bool is_v1_signature(const V1Header& header) {
          header.marker == kMarker;
 }
 
-// Reads the section's records into slot 0 and copies each into the slot its slot byte
-// names. A slot byte outside 1 to 9 names no slot: the record stays in slot 0 only.
+// Places each of the section's records into the slot its slot byte names, a later record
+// replacing an earlier one; a slot byte outside 1 to 9 names no slot. Slot 0, the staging
+// record, ends holding the last record read, as if every record had passed through it. The
+// section comes in one piece, so each slot is written once, however many records name it.
 bool read_section(RecordSource& source, const TableView& table, int count) {
-  Byte* staging = table.first;
-  for (int n = 0; n < count; ++n) {
-    if (!source.read_record(staging, table.record_size)) return false;
-    const Byte slot = staging[table.slot_offset];
-    if (slot >= 1 && slot < kSlots) {
-      std::memcpy(table.record(slot), staging, table.record_size);
-    }
+  if (count == 0) return true;
+  const Byte* records = source.next_bytes(static_cast<std::size_t>(count) * table.record_size);
+  if (records == nullptr) return false;
+  const Byte* latest[kSlots] = {};
+  const Byte* record = records;
+  for (int n = 0; n < count; ++n, record += table.record_size) {
+    const Byte slot = record[table.slot_offset];
+    if (slot >= 1 && slot < kSlots) latest[slot] = record;
   }
+  for (int slot = 1; slot < kSlots; ++slot) {
+    if (latest[slot] != nullptr) std::memcpy(table.record(slot), latest[slot], table.record_size);
+  }
+  std::memcpy(table.first, record - table.record_size, table.record_size);
   return true;
 }
+
+// The largest section: 255 records of the largest kind.
+constexpr std::size_t kReadBufferSize = 255 * kEmployerSize;
+Byte g_read_buffer[kReadBufferSize];
 
 }  // namespace
 
@@ -64,7 +75,7 @@ Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs) {
     outcome.failure = Failure::old_open;
     return outcome;
   }
-  FdSource source(fd);
+  FdSource source(fd, g_read_buffer, sizeof g_read_buffer);
   outcome.failure = read_v1_records(source, rs);
   ::close(fd);
   return outcome;

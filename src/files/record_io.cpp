@@ -10,17 +10,32 @@ namespace mivlo {
 
 const FileOps kSystemFileOps = {::write, ::fsync, ::close, ::rename};
 
-bool read_whole(int fd, Byte* dst, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, dst + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      return false;
+bool RecordSource::read_record(Byte* dst, std::size_t size) {
+  const Byte* record = next_bytes(size);
+  if (record == nullptr) return false;
+  std::memcpy(dst, record, size);
+  return true;
+}
+
+const Byte* FdSource::next_bytes(std::size_t size) {
+  if (size > capacity_) return nullptr;
+  if (end_ - start_ < size) {
+    // Keep the bytes read ahead and read behind them.
+    std::memmove(buffer_, buffer_ + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    while (end_ < size) {
+      const ssize_t n = ::read(fd_, buffer_ + end_, capacity_ - end_);
+      if (n > 0) {
+        end_ += static_cast<std::size_t>(n);
+      } else if (n == 0 || errno != EINTR) {
+        return nullptr;
+      }
     }
   }
-  return true;
+  const Byte* record = buffer_ + start_;
+  start_ += size;
+  return record;
 }
 
 bool write_whole(const FileOps& ops, int fd, const Byte* src, std::size_t size) {
@@ -36,11 +51,11 @@ bool write_whole(const FileOps& ops, int fd, const Byte* src, std::size_t size) 
   return true;
 }
 
-bool MemorySource::read_record(Byte* dst, std::size_t size) {
-  if (size > size_ - pos_) return false;
-  std::memcpy(dst, data_ + pos_, size);
+const Byte* MemorySource::next_bytes(std::size_t size) {
+  if (size > size_ - pos_) return nullptr;
+  const Byte* record = data_ + pos_;
   pos_ += size;
-  return true;
+  return record;
 }
 
 bool MemorySink::write_record(const Byte* src, std::size_t size) {

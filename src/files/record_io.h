@@ -11,8 +11,12 @@ namespace mivlo {
 class RecordSource {
  public:
   virtual ~RecordSource() = default;
-  // Fills all `size` bytes, or gives false (end of data first, or an error).
-  virtual bool read_record(Byte* dst, std::size_t size) = 0;
+  // The next `size` bytes in one piece (a record, or a section's records back to back), valid
+  // until the next call; null when the data ends before they are complete, or on an error.
+  virtual const Byte* next_bytes(std::size_t size) = 0;
+
+  // Copies the next record into `dst`; false as for next_bytes.
+  bool read_record(Byte* dst, std::size_t size);
 };
 
 class RecordSink {
@@ -22,20 +26,25 @@ class RecordSink {
   virtual bool write_record(const Byte* src, std::size_t size) = 0;
 };
 
-// Reads until the record is full: a read interrupted by a signal is retried and a partial
-// read (pipe, terminal, FIFO) is continued. Fails at the end of the file or on an error.
-bool read_whole(int fd, Byte* dst, std::size_t size);
-
 // Writes until the whole record is stored; fails on an error or a write that makes no progress.
 bool write_whole(const FileOps& ops, int fd, const Byte* src, std::size_t size);
 
+// Reads a descriptor in large blocks into a buffer of the caller's, so that records cost no
+// system call of their own. A read that delivers part of what is missing (pipe, terminal,
+// FIFO) is continued, one that a signal interrupted is retried; it reads only while what was
+// asked for is incomplete, so it never waits for data beyond it.
 class FdSource final : public RecordSource {
  public:
-  explicit FdSource(int fd) : fd_(fd) {}
-  bool read_record(Byte* dst, std::size_t size) override { return read_whole(fd_, dst, size); }
+  FdSource(int fd, Byte* buffer, std::size_t capacity)
+      : fd_(fd), buffer_(buffer), capacity_(capacity) {}
+  const Byte* next_bytes(std::size_t size) override;
 
  private:
   int fd_;
+  Byte* buffer_;
+  std::size_t capacity_;
+  std::size_t start_ = 0;  // first byte not yet handed out
+  std::size_t end_ = 0;    // end of the bytes read
 };
 
 class FdSink final : public RecordSink {
@@ -54,7 +63,7 @@ class FdSink final : public RecordSink {
 class MemorySource final : public RecordSource {
  public:
   MemorySource(const Byte* data, std::size_t size) : data_(data), size_(size) {}
-  bool read_record(Byte* dst, std::size_t size) override;
+  const Byte* next_bytes(std::size_t size) override;
 
  private:
   const Byte* data_;

@@ -60,7 +60,8 @@ PipeRead read_through_pipe(const Bytes& file, std::size_t chunk, bool interrupt)
   std::atomic<bool> done{false};
   std::thread reader([&] {
     reader_tid = static_cast<pid_t>(::syscall(SYS_gettid));
-    FdSource source(fds[0]);
+    static Byte buffer[64 * 1024];
+    FdSource source(fds[0], buffer, sizeof buffer);
     result.failure = read_v1_records(source, *result.rs);
     done = true;
   });
