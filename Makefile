@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
-.PHONY: all configure demo check check-release check-sanitize fuzz clean
+.PHONY: all configure demo check check-release check-sanitize fuzz bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -40,6 +40,10 @@ fuzz:
 	    -DMIVLO_FUZZ=ON -DMIVLO_SANITIZE=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert fuzz_command_tail fuzz_drive
 	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+# The conversion against cp and dd on the same files; prints one table.
+bench: all
+	sh bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

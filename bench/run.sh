@@ -1,0 +1,60 @@
+#!/bin/sh
+# Compares `mivlo old new` with copying the same file, on files of 0, 64 and 255 records per
+# section (the last is the largest version-1 file, 373,870 bytes, with the largest output):
+#   instructions  valgrind's callgrind, mivlo against `cp old copy` (deterministic)
+#   wall time     median of alternating runs, mivlo against `dd ... conv=fsync`: both leave
+#                 the new file on stable storage
+#   peak memory   GNU time's maximum resident set size, mivlo against cp (median of 5)
+# Usage: bench/run.sh BUILD-DIR [RUNS]
+set -eu
+build=$1
+runs=${2:-101}
+
+need=
+command -v valgrind >/dev/null 2>&1 || need="$need valgrind"
+[ -x /usr/bin/time ] || need="$need time"
+if [ -n "$need" ]; then
+  echo "installing:$need"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
+fi
+
+mivlo=$(cd "$build" && pwd)/mivlo
+tools=$(cd "$build/bench" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+peak_kb() {
+  for i in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null; done | sort -n | sed -n 3p
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+printf '%-9s %9s | %10s %10s %5s | %8s %8s %5s | %7s %7s %5s\n' \
+  records old-bytes "mivlo Ir" "cp Ir" ratio "mivlo us" "dd us" ratio "mivlo KB" "cp KB" ratio
+for n in 0 64 255; do
+  "$tools/make_bench_file" old.res "$n"
+  size=$(wc -c < old.res)
+  "$mivlo" old.res new.res
+  ir_m=$(instructions "$mivlo" old.res new.res)
+  ir_c=$(instructions cp old.res copy.res)
+  set -- $("$tools/alternate" "$runs" "$mivlo" old.res new.res -- \
+    dd if=old.res of=copy.res bs=1M conv=fsync status=none)
+  t_m=$1 t_d=$2
+  kb_m=$(peak_kb "$mivlo" old.res new.res)
+  kb_c=$(peak_kb cp old.res copy.res)
+  printf '%-9s %9s | %10s %10s %5s | %8s %8s %5s | %7s %7s %5s\n' "$n/section" "$size" \
+    "$ir_m" "$ir_c" "$(ratio "$ir_m" "$ir_c")" "$t_m" "$t_d" "$(ratio "$t_m" "$t_d")" \
+    "$kb_m" "$kb_c" "$(ratio "$kb_m" "$kb_c")"
+  eval "ir_$n=$ir_m t_$n=$t_m kb_$n=$kb_m"
+done
+echo
+echo "targets on the largest file: instructions <= 0.50 x cp, wall time <= 1.00 x dd conv=fsync,"
+echo "peak memory <= 0.50 x cp"
+echo "growth of mivlo from 0 to 64 to 255 records per section:"
+echo "  instructions: $ir_0 -> $ir_64 -> $ir_255 ($(ratio $((ir_255 - ir_0)) 255) per record per section)"
+echo "  wall time us: $t_0 -> $t_64 -> $t_255"
+echo "  peak KB:      $kb_0 -> $kb_64 -> $kb_255"
