@@ -55,6 +55,6 @@ echo
 echo "targets on the largest file: instructions <= 0.50 x cp, wall time <= 1.00 x dd conv=fsync,"
 echo "peak memory <= 0.50 x cp"
 echo "growth of mivlo from 0 to 64 to 255 records per section:"
-echo "  instructions: $ir_0 -> $ir_64 -> $ir_255 ($(ratio $((ir_255 - ir_0)) 255) per record per section)"
+echo "  instructions: $ir_0 -> $ir_64 -> $ir_255 ($(ratio $((ir_255 - ir_0)) 1530) per record read)"
 echo "  wall time us: $t_0 -> $t_64 -> $t_255"
 echo "  peak KB:      $kb_0 -> $kb_64 -> $kb_255"
