@@ -1,9 +1,5 @@
 #include "files/reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "records/format.h"
@@ -68,16 +64,14 @@ Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs) {
     return outcome;
   }
 
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    if (fd >= 0) ::close(fd);
+  const int fd = open_old_file(path);
+  if (fd < 0) {
     outcome.failure = Failure::old_open;
     return outcome;
   }
   FdSource source(fd, g_read_buffer, sizeof g_read_buffer);
   outcome.failure = read_v1_records(source, rs);
-  ::close(fd);
+  close_old_file(fd);
   return outcome;
 }
 

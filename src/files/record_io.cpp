@@ -1,14 +1,10 @@
 #include "files/record_io.h"
 
 #include <errno.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace mivlo {
-
-const FileOps kSystemFileOps = {::write, ::fsync, ::close, ::rename};
 
 bool RecordSource::read_record(Byte* dst, std::size_t size) {
   const Byte* record = next_bytes(size);
@@ -25,7 +21,7 @@ const Byte* FdSource::next_bytes(std::size_t size) {
     end_ -= start_;
     start_ = 0;
     while (end_ < size) {
-      const ssize_t n = ::read(fd_, buffer_ + end_, capacity_ - end_);
+      const ssize_t n = read_some(fd_, buffer_ + end_, capacity_ - end_);
       if (n > 0) {
         end_ += static_cast<std::size_t>(n);
       } else if (n == 0 || errno != EINTR) {
