@@ -1,43 +1,43 @@
 #include "support/temp_dir.h"
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 
 namespace mivlo::test {
 
+namespace fs = std::filesystem;
+
 TempDir::TempDir() {
-  char pattern[] = "/tmp/mivlo-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path path = fs::temp_directory_path() / ("mivlo-test-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(path, error)) {
+      path_ = path.generic_string();
+      return;
+    }
   }
-  path_ = pattern;
+  std::abort();
 }
 
 TempDir::~TempDir() {
-  for (const std::string& name : entries()) {
-    const std::string full = *this / name;
-    ::chmod(full.c_str(), 0700);
-    if (::unlink(full.c_str()) != 0) ::rmdir(full.c_str());
+  std::error_code error;
+  // A test may have left read-only files or directories behind.
+  for (const auto& entry : fs::recursive_directory_iterator(path_, error)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
   }
-  ::chmod(path_.c_str(), 0700);
-  ::rmdir(path_.c_str());
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+  fs::remove_all(path_, error);
 }
 
 std::set<std::string> TempDir::entries() const {
   std::set<std::string> names;
-  DIR* dir = ::opendir(path_.c_str());
-  while (dirent* e = dir != nullptr ? ::readdir(dir) : nullptr) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-      names.insert(e->d_name);
-    }
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path_, error)) {
+    names.insert(entry.path().filename().string());
   }
-  if (dir != nullptr) ::closedir(dir);
   return names;
 }
 

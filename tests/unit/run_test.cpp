@@ -2,8 +2,6 @@
 #include "main/run.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -12,6 +10,7 @@
 
 #include "files/failure.h"
 #include "support/fake_disk.h"
+#include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
@@ -97,15 +96,13 @@ TEST(Run, DriveTestFailuresNameTheFile) {
 }
 
 TEST(Run, ConvertsAndReportsTheWritersDriveTest) {
-  char pattern[] = "/tmp/mivlo-run-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  const std::string old_path = dir + "/old.res";
+  test::TempDir dir;
+  const std::string old_path = dir / "old.res";
   test::V1Fixture().record(Section::employer, 1, "ACME").write(old_path);
 
   test::FakeDisk disk;
   disk.current = 2;
-  const std::string new_path = dir + "/new.res";
+  const std::string new_path = dir / "new.res";
   Result r = run_with({old_path.c_str(), new_path.c_str()}, disk);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
@@ -119,10 +116,6 @@ TEST(Run, ConvertsAndReportsTheWritersDriveTest) {
   r = run_with({old_path.c_str(), on_b.c_str()}, protected_disk);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "New File Diskette is write protected.");
-
-  ::unlink(old_path.c_str());
-  ::unlink(new_path.c_str());
-  ::rmdir(dir.c_str());
 }
 
 TEST(FormatFailure, DriveTextWithoutNulStaysInsideTheMessage) {

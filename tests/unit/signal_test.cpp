@@ -10,10 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "files/reader.h"
 #include "files/replace.h"
 #include "files/writer.h"
-#include "records/convert.h"
+#include "support/conversion.h"
 #include "support/fake_disk.h"
 #include "support/faulty_ops.h"
 #include "support/temp_dir.h"
@@ -50,19 +49,15 @@ void announce_and_wait() {
   sigaddset(&usr1, SIGUSR1);
   sigprocmask(SIG_BLOCK, &usr1, nullptr);
 
-  static RecordSet rs;
-  init_record_set(rs);
-  const Bytes file = test::V1Fixture::all_slots_filled().bytes();
-  MemorySource source(file.data(), file.size());
-  if (read_v1_records(source, rs) != Failure::none) _exit(2);
-  convert_to_v2(rs);
+  auto rs = test::converted_set(test::V1Fixture::all_slots_filled());
 
   g_ready_fd = ready_fd;
   test::g_inject = {};
   test::g_inject.on_fsync = announce_and_wait;
   test::FakeDisk disk;
   disk.current = 2;
-  _exit(write_v2_file(target.c_str(), disk, test::kFaultyOps, rs).failure == Failure::none ? 0 : 3);
+  _exit(write_v2_file(target.c_str(), disk, test::kFaultyOps, *rs).failure == Failure::none ? 0
+                                                                                            : 3);
 }
 
 struct Case {

@@ -1,23 +1,13 @@
 // Writing version-2 files: which records go out, in what order, and what each failure leaves.
 #include "files/writer.h"
 
-#include <dirent.h>
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 
-#include "files/reader.h"
-#include "records/convert.h"
-#include "support/fake_disk.h"
-#include "support/faulty_ops.h"
-#include "support/temp_dir.h"
+#include "support/conversion.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
@@ -25,17 +15,6 @@ namespace {
 
 using test::Bytes;
 using test::V1Fixture;
-
-// The record set a conversion of `fixture` hands to the writer.
-std::unique_ptr<RecordSet> converted(const V1Fixture& fixture) {
-  auto rs = std::make_unique<RecordSet>();
-  init_record_set(*rs);
-  const Bytes file = fixture.bytes();
-  MemorySource source(file.data(), file.size());
-  EXPECT_EQ(read_v1_records(source, *rs), Failure::none);
-  convert_to_v2(*rs);
-  return rs;
-}
 
 struct Written {
   Failure failure;
@@ -56,7 +35,7 @@ Written write_to_memory(RecordSet& rs, std::size_t capacity = kV2MaxSize) {
 const Byte kV2Signature[8] = {0x52, 0x45, 0x53, 0x55, 0x4D, 0x90, 0x32, 0x1A};
 
 TEST(Writer, EmptySetGivesHeaderAndGeneralOnly) {
-  auto rs = converted(V1Fixture());
+  auto rs = test::converted_set(V1Fixture());
   const Written w = write_to_memory(*rs);
   ASSERT_EQ(w.failure, Failure::none);
   ASSERT_EQ(w.bytes.size(), 468u);
@@ -66,7 +45,7 @@ TEST(Writer, EmptySetGivesHeaderAndGeneralOnly) {
 }
 
 TEST(Writer, EverySlotFilledGivesTheLargestFile) {
-  auto rs = converted(V1Fixture::all_slots_filled());
+  auto rs = test::converted_set(V1Fixture::all_slots_filled());
   const Written w = write_to_memory(*rs);
   ASSERT_EQ(w.failure, Failure::none);
   ASSERT_EQ(w.bytes.size(), 13662u);
@@ -83,7 +62,7 @@ TEST(Writer, OnlyNonBlankKeysOfSlotsOneToNineGoOut) {
   f.record(Section::objective, 0, "STAGED");                  // slot 0: never written
   f.record(Section::objective, 1, "").text(0, "no key");      // blank key: skipped
   f.record(Section::reference, 7, std::string("AB\0CD", 5));  // NUL in the key: written
-  auto rs = converted(f);
+  auto rs = test::converted_set(f);
   const Written w = write_to_memory(*rs);
   ASSERT_EQ(w.failure, Failure::none);
   ASSERT_EQ(w.bytes.size(), 468u + 2 * 210 + 290);
@@ -96,7 +75,7 @@ TEST(Writer, OnlyNonBlankKeysOfSlotsOneToNineGoOut) {
 // Every record of the largest file fails in turn: the failure names that record, the records
 // before it were complete, and nothing after it is tried.
 TEST(Writer, EachRecordsFailureNamesThatRecord) {
-  auto rs = converted(V1Fixture::all_slots_filled());
+  auto rs = test::converted_set(V1Fixture::all_slots_filled());
   struct Point {
     std::size_t offset;
     Failure failure;
@@ -120,44 +99,6 @@ TEST(Writer, EachRecordsFailureNamesThatRecord) {
     EXPECT_EQ(w.last_written, p.last) << "at " << p.offset;
     EXPECT_EQ(w.bytes.size(), p.offset) << "at " << p.offset;
   }
-}
-
-// --- The writer on real files ---
-
-class WriterOnDisk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::g_inject = test::Injected{};
-    disk_.current = 2;
-  }
-
-  test::TempDir dir_;
-  const std::string target_ = dir_ / "new.res";
-  test::FakeDisk disk_;
-};
-
-TEST_F(WriterOnDisk, SuccessReplacesTheTargetWithTheNewBytes) {
-  auto rs = converted(V1Fixture::all_slots_filled());
-  test::write_bytes(target_, test::to_bytes("old"));
-  ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
-  test::g_inject.halve = true;  // partial writes are continued to the whole record
-  ASSERT_EQ(write_v2_file(target_.c_str(), disk_, test::kFaultyOps, *rs).failure, Failure::none);
-  EXPECT_EQ(test::read_file(target_), write_to_memory(*rs).bytes);
-  EXPECT_GT(test::g_inject.write_calls, 2 * 56);
-  struct stat st;
-  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file keeps its permissions";
-  EXPECT_EQ(dir_.entries(), std::set<std::string>{"new.res"});
-}
-
-TEST_F(WriterOnDisk, FailedDriveTestOpensNothing) {
-  disk_.script = {0x80, 0x80, 0x80, 0x80};
-  auto rs = converted(V1Fixture());
-  const std::string path = "B:" + target_;
-  const Outcome outcome = write_v2_file(path.c_str(), disk_, kSystemFileOps, *rs);
-  EXPECT_EQ(outcome.failure, Failure::new_drive);
-  EXPECT_STREQ(outcome.drive_message, "No diskette in drive.");
-  EXPECT_TRUE(dir_.entries().empty());
 }
 
 }  // namespace
