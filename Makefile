@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
-.PHONY: all configure demo check check-release check-sanitize fuzz bench clean
+.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows clean install package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -45,5 +45,32 @@ fuzz:
 bench: all
 	sh bench/run.sh $(BUILD)
 
+# mivlo.exe for 64-bit Windows, cross-built with MinGW-w64 and linked statically.
+windows:
+	@test -f build-windows/CMakeCache.txt || \
+	  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-windows -j $(JOBS) --target mivlo
+
+# The tests that apply on Windows, run against the .exe under Wine: the unit tests and the
+# corpus replays through CTest's emulator, then the end-to-end tests of the native build,
+# which start mivlo.exe under Wine and skip what Windows does not have.
+WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(CURDIR)/build-windows/wine
+check-windows: windows all
+	cmake --build build-windows -j $(JOBS)
+	$(WINE_ENV) wineboot -i >/dev/null 2>&1
+	cd build-windows && $(WINE_ENV) ctest --output-on-failure
+	$(WINE_ENV) MIVLO_EMULATOR=wine MIVLO_BINARY=$(CURDIR)/build-windows/mivlo.exe \
+	  $(BUILD)/tests/e2e_tests --gtest_brief=1
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-windows
+
+# Installs bin/mivlo and the manual page under PREFIX (DESTDIR is honoured).
+PREFIX ?= /usr/local
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package $(BUILD)/mivlo_<version>_<arch>.deb, checked by lintian and by unpacking it.
+package: all
+	sh tests/package_test.sh $(BUILD)

@@ -85,8 +85,9 @@ cmp "$tmp/from-package.res" "$tmp/from-build.res" || fail "the two conversions d
 # Its messages are intact too: a version-2 file is no version-1 file.
 status=0
 out=$("$root/usr/bin/mivlo" "$tmp/from-package.res" "$tmp/again.res") || status=$?
-[ "$status" -eq 1 ] && [ "$out" = "Old File is not an ZLW 1.x file." ] ||
+if [ "$status" -ne 1 ] || [ "$out" != "Old File is not an ZLW 1.x file." ]; then
   fail "packaged mivlo on a version-2 file: status $status, '$out'"
+fi
 [ ! -e "$tmp/again.res" ] || fail "a failed conversion created its target"
 
 # A plain install lays out the same program and the manual page uncompressed.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,7 @@ namespace {
       ::dup2(err_fd, STDERR_FILENO) < 0) {
     ::_exit(kChildSetupFailed);
   }
-  ::execv(MIVLO_BINARY, argv);
+  ::execvp(argv[0], argv);
   ::_exit(kExecFailed);
 }
 
@@ -107,9 +108,22 @@ std::string describe(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> program_under_test() {
+  // MIVLO_EMULATOR runs another build of the program, such as the Windows one under Wine.
+  const char* emulator = std::getenv("MIVLO_EMULATOR");
+  const char* binary = std::getenv("MIVLO_BINARY");
+  if (emulator != nullptr && *emulator != '\0' && binary != nullptr) return {emulator, binary};
+  return {MIVLO_BINARY};
+}
+
+bool windows_build_under_test() {
+  const char* emulator = std::getenv("MIVLO_EMULATOR");
+  return emulator != nullptr && *emulator != '\0';
+}
+
 RunResult run_mivlo(const std::vector<std::string>& args, const RunOptions& options) {
   // Everything the child needs is prepared before the fork.
-  std::vector<std::string> storage = {"mivlo"};
+  std::vector<std::string> storage = program_under_test();
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : storage) argv.push_back(arg.data());

@@ -52,6 +52,12 @@ struct RunResult {
   std::string err;
 };
 
+// The command that starts the program: the built binary, or with MIVLO_EMULATOR and
+// MIVLO_BINARY set in the environment, that emulator and that binary.
+std::vector<std::string> program_under_test();
+// True when the program under test is a Windows build run by an emulator.
+bool windows_build_under_test();
+
 // Runs the binary with these arguments (the program name is added), never through a shell.
 RunResult run_mivlo(const std::vector<std::string>& args, const RunOptions& options = {});
 

@@ -25,6 +25,9 @@ struct stat stat_of(const std::string& path) {
 class TargetTest : public InTempDir<> {
  protected:
   void SetUp() override {
+    if (windows_build_under_test()) {
+      GTEST_SKIP() << "symbolic links, POSIX devices, permission bits and users: not on Windows";
+    }
     one_record_per_section().write(at("old.res"));
     // The version-2 bytes every successful run here must produce.
     ASSERT_EQ(run({"old.res", "expected.res"}).status, 0);
@@ -159,6 +162,18 @@ TEST_F(TargetTest, WritableTargetInReadOnlyDirectoryIsWrittenInPlace) {
   EXPECT_EQ(read_bytes(at("locked/new.res")), expected_);
   EXPECT_EQ(stat_of(at("locked/new.res")).st_ino, inode);
   EXPECT_EQ(list_dir(at("locked")), std::vector<std::string>{"new.res"});
+}
+
+// Windows: a device name stands in every directory and is written, never replaced.
+TEST(WindowsTarget, NulDeviceIsWrittenNotReplaced) {
+  if (!windows_build_under_test()) GTEST_SKIP() << "a Windows device name";
+  TempDir dir;
+  one_record_per_section().write(dir / "old.res");
+  const RunResult result = run_mivlo({"old.res", "NUL"}, RunOptions().in(dir.path()));
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"old.res"});
 }
 
 }  // namespace

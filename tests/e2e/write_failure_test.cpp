@@ -9,6 +9,9 @@
 namespace mivlo::e2e {
 namespace {
 
+constexpr const char* kNoFileSizeLimitUnderWine =
+    "the file-size limit is a POSIX resource limit: under Wine it stops Wine itself";
+
 struct WriteFailure {
   const char* name;
   std::size_t record_offset;  // in the version-2 form of one_record_per_section()
@@ -32,7 +35,10 @@ const WriteFailure kWriteFailures[] = {
 
 class WriteFailureTest : public InTempDir<::testing::TestWithParam<WriteFailure>> {
  protected:
-  void SetUp() override { one_record_per_section().write(at("old.res")); }
+  void SetUp() override {
+    if (windows_build_under_test()) GTEST_SKIP() << kNoFileSizeLimitUnderWine;
+    one_record_per_section().write(at("old.res"));
+  }
 
   void expect_failure_leaves_directory(const std::string& target) {
     const auto before = snapshot(dir_.path());
@@ -64,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteFailureTest, ::testing::ValuesIn(kWriteFail
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The limit that the table relies on lets the whole file through when it is large enough.
-class WriteLimitTest : public InTempDir<> {};
+class WriteLimitTest : public InTempDir<> {
+ protected:
+  void SetUp() override {
+    if (windows_build_under_test()) GTEST_SKIP() << kNoFileSizeLimitUnderWine;
+  }
+};
 
 TEST_F(WriteLimitTest, FileOfExactlyTheLimitIsWritten) {
   one_record_per_section().write(at("old.res"));

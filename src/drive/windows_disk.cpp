@@ -1,0 +1,160 @@
+#include "drive/windows_disk.h"
+
+#include <direct.h>
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cstring>
+
+namespace mivlo {
+
+namespace {
+
+constexpr std::uint8_t kOk = 0x00;
+constexpr std::uint8_t kBadRequest = 0x01;
+constexpr std::uint8_t kUnreadable = 0x02;
+constexpr std::uint8_t kWriteProtected = 0x03;
+constexpr std::uint8_t kSectorNotFound = 0x04;
+constexpr std::uint8_t kChanged = 0x06;
+constexpr std::uint8_t kNoDiskette = 0x80;
+constexpr std::uint8_t kNotReady = 0xAA;
+constexpr std::uint8_t kUndefined = 0xBB;
+constexpr std::uint8_t kWriteFault = 0xCC;
+
+// A transfer of a few sectors at most; raw volume access wants sector-aligned buffers.
+constexpr std::uint16_t kMaxSectors = 18;
+alignas(4096) std::uint8_t g_aligned[kMaxSectors * kSectorSize];
+
+std::uint8_t status_of_error(DWORD error, bool writing) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_DEV_NOT_EXIST:
+      return kNoDiskette;
+    case ERROR_WRITE_PROTECT:
+      return kWriteProtected;
+    case ERROR_ACCESS_DENIED:
+      return writing ? kWriteProtected : kUndefined;
+    case ERROR_BUSY:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return kNotReady;
+    case ERROR_MEDIA_CHANGED:
+      return kChanged;
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_CRC:
+    case ERROR_UNRECOGNIZED_MEDIA:
+    case ERROR_NOT_DOS_DISK:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return writing ? kWriteFault : kUnreadable;
+    default:
+      return kUndefined;
+  }
+}
+
+// Sectors per track and heads: from the drive where it tells them, else a 1.44 MB diskette.
+void geometry(HANDLE volume, DWORD& sectors_per_track, DWORD& heads) {
+  DISK_GEOMETRY g;
+  DWORD returned = 0;
+  if (::DeviceIoControl(volume, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &g, sizeof g, &returned,
+                        nullptr) &&
+      g.SectorsPerTrack > 0 && g.TracksPerCylinder > 0) {
+    sectors_per_track = g.SectorsPerTrack;
+    heads = g.TracksPerCylinder;
+    return;
+  }
+  sectors_per_track = 18;
+  heads = 2;
+}
+
+std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) {
+  const unsigned code = request.drive & 0xFF;
+  if (code > 1) return kNoDiskette;
+  if (request.count == 0 || request.count > kMaxSectors || request.sector == 0 ||
+      request.buffer == nullptr) {
+    return kBadRequest;
+  }
+  const bool writing = service == kServiceWrite;
+  char volume_path[] = "\\\\.\\A:";
+  volume_path[4] = static_cast<char>('A' + code);
+  const HANDLE volume =
+      ::CreateFileA(volume_path, GENERIC_READ | (writing ? GENERIC_WRITE : 0),
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (volume == INVALID_HANDLE_VALUE) return status_of_error(::GetLastError(), writing);
+
+  DWORD sectors_per_track = 0;
+  DWORD heads = 0;
+  geometry(volume, sectors_per_track, heads);
+  std::uint8_t status = kOk;
+  if (request.head >= heads || request.sector > sectors_per_track) status = kSectorNotFound;
+
+  // The file system on the diskette keeps its own sectors; writing one needs the volume locked.
+  DWORD returned = 0;
+  bool locked = false;
+  if (status == kOk && writing) {
+    locked = ::DeviceIoControl(volume, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned,
+                               nullptr) != 0;
+    if (!locked) status = status_of_error(::GetLastError(), true);
+  }
+  if (status == kOk) {
+    const LONGLONG sector_index =
+        (static_cast<LONGLONG>(request.track) * heads + request.head) * sectors_per_track +
+        (request.sector - 1);
+    LARGE_INTEGER offset;
+    offset.QuadPart = sector_index * static_cast<LONGLONG>(kSectorSize);
+    const DWORD bytes = request.count * static_cast<DWORD>(kSectorSize);
+    DWORD moved = 0;
+    if (writing) std::memcpy(g_aligned, request.buffer, bytes);
+    const BOOL done = ::SetFilePointerEx(volume, offset, nullptr, FILE_BEGIN) &&
+                      (writing ? ::WriteFile(volume, g_aligned, bytes, &moved, nullptr)
+                               : ::ReadFile(volume, g_aligned, bytes, &moved, nullptr));
+    if (!done) {
+      status = status_of_error(::GetLastError(), writing);
+    } else if (moved != bytes) {
+      status = writing ? kWriteFault : kUnreadable;
+    } else if (service == kServiceRead) {
+      std::memcpy(request.buffer, g_aligned, bytes);
+    }
+  }
+  if (locked) {
+    ::DeviceIoControl(volume, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr);
+  }
+  ::CloseHandle(volume);
+  return status;
+}
+
+}  // namespace
+
+int WindowsDisk::current_drive() {
+  return ::_getdrive() - 1;
+}
+
+std::uint16_t WindowsDisk::disk_service(std::uint8_t service, DiskRequest& request) {
+  const unsigned code = request.drive & 0xFF;
+  std::uint8_t status = kOk;
+  switch (service) {
+    case kServiceReset:
+      status = kOk;
+      break;
+    case kServiceStatus:
+      return static_cast<std::uint16_t>(last_status_[code] << 8);
+    case kServiceRead:
+    case kServiceWrite:
+    case kServiceVerify:
+      status = transfer(service, request);
+      break;
+    default:
+      status = kBadRequest;
+      break;
+  }
+  last_status_[code] = status;
+  return static_cast<std::uint16_t>(status << 8);
+}
+
+}  // namespace mivlo

@@ -1,0 +1,62 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <climits>
+
+#include "files/file_ops.h"
+
+namespace mivlo {
+
+namespace {
+
+unsigned int clamp(std::size_t size) {
+  return size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
+}
+
+ssize_t write_file(int fd, const void* data, std::size_t size) {
+  return ::_write(fd, data, clamp(size));
+}
+
+int flush_file(int fd) {
+  return ::_commit(fd);
+}
+
+int close_file(int fd) {
+  return ::_close(fd);
+}
+
+// ReplaceFile keeps the attributes and the security of the file it replaces, as a rename over
+// it does on POSIX systems with the permission bits copied first; a new file is moved in place.
+int replace_file(const char* from, const char* to) {
+  if (::GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES &&
+      ::ReplaceFileA(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return 0;
+  }
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
+}
+
+}  // namespace
+
+const FileOps kSystemFileOps = {write_file, flush_file, close_file, replace_file};
+
+int open_old_file(const char* path) {
+  const int fd = ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  struct _stat64 st;
+  if (fd >= 0 && (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFDIR) != 0)) {
+    ::_close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+ssize_t read_some(int fd, void* data, std::size_t size) {
+  return ::_read(fd, data, clamp(size));
+}
+
+void close_old_file(int fd) {
+  ::_close(fd);
+}
+
+}  // namespace mivlo

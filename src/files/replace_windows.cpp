@@ -1,0 +1,177 @@
+// The replacement of the target on Windows: a temporary file beside it, flushed, then put in
+// its place with ReplaceFile (or MoveFileEx for a new file).
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "files/replace.h"
+
+namespace mivlo {
+
+namespace {
+
+constexpr std::size_t kNameMax = 255;
+
+// The temporary file the console handler must remove; armed only while the file exists.
+char g_cleanup_path[PATH_MAX];
+volatile LONG g_cleanup_armed = 0;
+
+BOOL WINAPI on_console_event(DWORD) {
+  if (g_cleanup_armed) ::DeleteFileA(g_cleanup_path);
+  return FALSE;  // the default handler then ends the process
+}
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/' || c == ':';
+}
+
+// Length of the directory part of `path`, its last separator included.
+std::size_t dir_length(const char* path) {
+  std::size_t n = std::strlen(path);
+  while (n > 0 && !is_separator(path[n - 1])) --n;
+  return n;
+}
+
+// CON, NUL, PRN, AUX, COM1 to COM9, LPT1 to LPT9, with or without an extension or a colon:
+// devices, which exist in every directory and cannot be replaced.
+bool is_device_name(const char* path) {
+  const char* name = path + dir_length(path);
+  char base[5] = {};
+  std::size_t n = 0;
+  while (name[n] != '\0' && name[n] != '.' && name[n] != ':' && n < 4) {
+    base[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[n])));
+    ++n;
+  }
+  if (name[n] != '\0' && name[n] != '.' && name[n] != ':') return false;
+  if (n == 3) {
+    return std::strcmp(base, "CON") == 0 || std::strcmp(base, "NUL") == 0 ||
+           std::strcmp(base, "PRN") == 0 || std::strcmp(base, "AUX") == 0;
+  }
+  return n == 4 && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+unsigned random_word() {
+  static unsigned counter = 0;
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  return static_cast<unsigned>(now.QuadPart) * 2654435761u ^ ::GetCurrentProcessId() ^ ++counter;
+}
+
+// Creates ".<name>.<random>.tmp" beside the target, exclusively; -1 with the system's error
+// left for GetLastError.
+int create_temporary(Target& target) {
+  const char* final_path = target.final_path;
+  const std::size_t dir = dir_length(final_path);
+  const char* name = final_path + dir;
+  std::size_t name_len = std::strlen(name);
+  const std::size_t extra = 1 + 1 + 8 + 4;
+  if (name_len + extra > kNameMax) name_len = kNameMax - extra;
+  if (dir + name_len + extra >= PATH_MAX) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return -1;
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::snprintf(target.temp_path, sizeof target.temp_path, "%.*s.%.*s.%08x.tmp",
+                  static_cast<int>(dir), final_path, static_cast<int>(name_len), name,
+                  random_word());
+    // Shared for deletion, so that the console handler can remove it while it is open.
+    const HANDLE handle = ::CreateFileA(target.temp_path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+      if (fd < 0) {
+        ::CloseHandle(handle);
+        ::DeleteFileA(target.temp_path);
+        return -1;
+      }
+      std::memcpy(g_cleanup_path, target.temp_path, sizeof g_cleanup_path);
+      ::InterlockedExchange(&g_cleanup_armed, 1);
+      return fd;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return -1;
+  }
+  return -1;
+}
+
+void remove_temporary(Target& target) {
+  ::DeleteFileA(target.temp_path);
+  ::InterlockedExchange(&g_cleanup_armed, 0);
+}
+
+}  // namespace
+
+bool open_target(const char* path, Target& target) {
+  if (path[0] == '\0' || std::strlen(path) >= PATH_MAX) return false;
+  std::memcpy(target.final_path, path, std::strlen(path) + 1);
+
+  if (is_device_name(path)) {
+    target.fd = ::_open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    target.kind = TargetKind::device;
+    return target.fd >= 0;
+  }
+  if (target.final_path[dir_length(path)] == '\0') return false;  // names a directory
+
+  const DWORD attributes = ::GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    target.fd = create_temporary(target);
+    target.kind = TargetKind::temporary;
+    return target.fd >= 0;
+  }
+  // A read-only file is refused, as the system refuses to open it for writing.
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return false;
+
+  target.fd = create_temporary(target);
+  if (target.fd >= 0) {
+    target.kind = TargetKind::temporary;
+    return true;
+  }
+  // Only a directory we may not write forces writing the file in place.
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+  target.fd = ::_open(path, _O_WRONLY | _O_BINARY | _O_TRUNC | _O_NOINHERIT);
+  target.kind = TargetKind::in_place;
+  return target.fd >= 0;
+}
+
+CommitResult commit_target(Target& target, const FileOps& ops) {
+  if (target.kind != TargetKind::temporary) {
+    // Devices cannot be flushed; a file written in place can.
+    const bool synced = target.kind == TargetKind::device || ops.fsync(target.fd) == 0;
+    const bool closed = ops.close(target.fd) == 0;
+    target.fd = -1;
+    return synced && closed ? CommitResult::ok : CommitResult::sync_failed;
+  }
+  if (ops.fsync(target.fd) != 0) {
+    abort_target(target, ops);
+    return CommitResult::sync_failed;
+  }
+  const int closed = ops.close(target.fd);
+  target.fd = -1;
+  if (closed != 0) {
+    remove_temporary(target);
+    return CommitResult::sync_failed;
+  }
+  if (ops.rename(target.temp_path, target.final_path) != 0) {
+    remove_temporary(target);
+    return CommitResult::rename_failed;
+  }
+  ::InterlockedExchange(&g_cleanup_armed, 0);
+  return CommitResult::ok;
+}
+
+void abort_target(Target& target, const FileOps& ops) {
+  if (target.fd >= 0) ops.close(target.fd);
+  target.fd = -1;
+  if (target.kind == TargetKind::temporary) remove_temporary(target);
+}
+
+void install_cleanup_handlers() {
+  ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+}  // namespace mivlo
