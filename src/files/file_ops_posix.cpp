@@ -20,8 +20,12 @@ int open_old_file(const char* path) {
   return fd;
 }
 
-ssize_t read_some(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
+ssize_t read_some(int fd, void* data, std::size_t size) {
+  return ::read(fd, data, size);
+}
 
-void close_old_file(int fd) { ::close(fd); }
+void close_old_file(int fd) {
+  ::close(fd);
+}
 
 }  // namespace mivlo

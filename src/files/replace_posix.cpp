@@ -1,5 +1,3 @@
-#include "files/replace.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include "files/replace.h"
 
 namespace mivlo {
 
