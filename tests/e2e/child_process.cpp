@@ -153,24 +153,6 @@ RunResult run_mivlo(const std::vector<std::string>& args, const RunOptions& opti
   return result;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "mivlo-e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail_hard("mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  // A test may have left a directory without write or search permission.
-  std::error_code ignored;
-  for (auto it = fs::recursive_directory_iterator(path_, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-  fs::remove_all(path_, ignored);
-}
-
 std::map<std::string, std::string> snapshot(const std::string& dir) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {

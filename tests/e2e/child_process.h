@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo::e2e {
@@ -61,20 +62,7 @@ bool windows_build_under_test();
 // Runs the binary with these arguments (the program name is added), never through a shell.
 RunResult run_mivlo(const std::vector<std::string>& args, const RunOptions& options = {});
 
-// A fresh directory under the system's temporary directory, removed with all its content.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using test::TempDir;
 
 // Every entry below a directory, by relative path, with what identifies it: kind, mode, and for
 // a file its inode, link count, modification time, size and a hash of its bytes; for a link its

@@ -23,12 +23,16 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  // A test may have left a directory without write or search permission. Links are left alone:
+  // a change of permissions would reach the file they name, which may lie outside.
   std::error_code error;
-  // A test may have left read-only files or directories behind.
-  for (const auto& entry : fs::recursive_directory_iterator(path_, error)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-  }
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+  for (auto it = fs::recursive_directory_iterator(path_, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+  }
   fs::remove_all(path_, error);
 }
 
