@@ -10,13 +10,6 @@ constexpr std::uint16_t kTestHead = 0;
 constexpr std::uint16_t kTestTrack = 10;
 constexpr std::uint16_t kTestSector = 1;
 
-// The BIOS statuses that have a text of their own.
-constexpr std::uint8_t kStatusOk = 0x00;
-constexpr std::uint8_t kStatusUnformatted = 0x02;  // address mark not found
-constexpr std::uint8_t kStatusWriteProtected = 0x03;
-constexpr std::uint8_t kStatusNoDiskette = 0x80;  // time-out
-constexpr std::uint8_t kStatusNotReady = 0xAA;
-
 std::uint8_t status_of(std::uint16_t result) {
   return static_cast<std::uint8_t>(result >> 8);
 }
@@ -66,10 +59,10 @@ void put_read_text(char (&message)[kDriveMessageSize], std::uint8_t status) {
     case kStatusOk:
       append(message, 0, "No error.");
       return;
-    case kStatusUnformatted:
+    case kStatusAddressMarkNotFound:
       append(message, 0, "Unformatted diskette in drive.");
       return;
-    case kStatusNoDiskette:
+    case kStatusTimeOut:
       append(message, 0, "No diskette in drive.");
       return;
     case kStatusNotReady:

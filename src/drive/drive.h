@@ -28,6 +28,20 @@ enum : std::uint8_t {
   kServiceVerify = 0x04,
 };
 
+// BIOS disk status bytes, the high byte of a disk service's result.
+enum : std::uint8_t {
+  kStatusOk = 0x00,
+  kStatusBadCommand = 0x01,
+  kStatusAddressMarkNotFound = 0x02,  // an unformatted or unreadable sector
+  kStatusWriteProtected = 0x03,
+  kStatusSectorNotFound = 0x04,
+  kStatusDisketteChanged = 0x06,
+  kStatusTimeOut = 0x80,  // no diskette in the drive
+  kStatusNotReady = 0xAA,
+  kStatusUndefinedError = 0xBB,
+  kStatusWriteFault = 0xCC,
+};
+
 // The two platform services the drive test needs.
 class DiskServices {
  public:

@@ -15,17 +15,6 @@ namespace mivlo {
 
 namespace {
 
-// BIOS disk status bytes.
-constexpr std::uint8_t kOk = 0x00;
-constexpr std::uint8_t kBadCommand = 0x01;
-constexpr std::uint8_t kAddressMarkNotFound = 0x02;
-constexpr std::uint8_t kWriteProtected = 0x03;
-constexpr std::uint8_t kSectorNotFound = 0x04;
-constexpr std::uint8_t kTimeOut = 0x80;
-constexpr std::uint8_t kNotReady = 0xAA;
-constexpr std::uint8_t kUndefinedError = 0xBB;
-constexpr std::uint8_t kWriteFault = 0xCC;
-
 // A 1.44 MB diskette: 80 cylinders, 2 heads, 18 sectors per track.
 constexpr unsigned kDefaultHeads = 2;
 constexpr unsigned kDefaultSectorsPerTrack = 18;
@@ -39,20 +28,20 @@ std::uint8_t status_of_errno(int error, bool writing) {
 #ifdef ENOMEDIUM
     case ENOMEDIUM:
 #endif
-      return kTimeOut;
+      return kStatusTimeOut;
     case EROFS:
     case EACCES:
     case EPERM:
-      return writing ? kWriteProtected : kUndefinedError;
+      return writing ? kStatusWriteProtected : kStatusUndefinedError;
     case EBUSY:
     case EAGAIN:
-      return kNotReady;
+      return kStatusNotReady;
     case EIO:
     case ENOSPC:
     case EFBIG:
-      return writing ? kWriteFault : kAddressMarkNotFound;
+      return writing ? kStatusWriteFault : kStatusAddressMarkNotFound;
     default:
-      return kUndefinedError;
+      return kStatusUndefinedError;
   }
 }
 
@@ -80,10 +69,10 @@ std::uint8_t read_sector(int fd, std::uint8_t* data, off_t offset) {
     const ssize_t n = pread(fd, data + done, kSectorSize - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return status_of_errno(errno, false);
-    if (n == 0) return kAddressMarkNotFound;  // beyond the end of the medium
+    if (n == 0) return kStatusAddressMarkNotFound;  // beyond the end of the medium
     done += static_cast<std::size_t>(n);
   }
-  return kOk;
+  return kStatusOk;
 }
 
 std::uint8_t write_sector(int fd, const std::uint8_t* data, off_t offset) {
@@ -93,10 +82,10 @@ std::uint8_t write_sector(int fd, const std::uint8_t* data, off_t offset) {
         pwrite(fd, data + done, kSectorSize - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return status_of_errno(errno, true);
-    if (n == 0) return kWriteFault;
+    if (n == 0) return kStatusWriteFault;
     done += static_cast<std::size_t>(n);
   }
-  return kOk;
+  return kStatusOk;
 }
 
 std::uint8_t transfer_open(int fd, std::uint8_t service, const DiskRequest& request) {
@@ -104,12 +93,12 @@ std::uint8_t transfer_open(int fd, std::uint8_t service, const DiskRequest& requ
   struct stat st;
   if (fstat(fd, &st) != 0) return status_of_errno(errno, writing);
   // A device or image that nobody may write is write-protected, for root too.
-  if (writing && (st.st_mode & 0222) == 0) return kWriteProtected;
+  if (writing && (st.st_mode & 0222) == 0) return kStatusWriteProtected;
 
   const Geometry geometry = geometry_of(fd, st);
   if (request.sector == 0 || request.sector > geometry.sectors_per_track ||
       request.head >= geometry.heads) {
-    return kSectorNotFound;
+    return kStatusSectorNotFound;
   }
   const off_t first = ((static_cast<off_t>(request.track) * geometry.heads + request.head) *
                            geometry.sectors_per_track +
@@ -117,11 +106,11 @@ std::uint8_t transfer_open(int fd, std::uint8_t service, const DiskRequest& requ
                       static_cast<off_t>(kSectorSize);
   const off_t end = first + static_cast<off_t>(request.count) * static_cast<off_t>(kSectorSize);
   // An image file has the fixed size of its diskette: a write behind its end must not grow it.
-  if (writing && S_ISREG(st.st_mode) && end > st.st_size) return kWriteFault;
+  if (writing && S_ISREG(st.st_mode) && end > st.st_size) return kStatusWriteFault;
 
   for (off_t offset = first; offset < end; offset += static_cast<off_t>(kSectorSize)) {
     std::uint8_t* data = request.buffer + (offset - first);
-    std::uint8_t status = kOk;
+    std::uint8_t status = kStatusOk;
     if (service == kServiceVerify) {
       std::uint8_t scratch[kSectorSize];
       status = read_sector(fd, scratch, offset);
@@ -130,18 +119,18 @@ std::uint8_t transfer_open(int fd, std::uint8_t service, const DiskRequest& requ
     } else {
       status = read_sector(fd, data, offset);
     }
-    if (status != kOk) return status;
+    if (status != kStatusOk) return status;
   }
   // The write has happened only once it is on the medium; a failing write-back is the write's
   // failure. A file that cannot be synced at all (EINVAL) has nothing left to write back.
   if (writing && fdatasync(fd) != 0 && errno != EINVAL) return status_of_errno(errno, true);
-  return kOk;
+  return kStatusOk;
 }
 
 std::uint8_t transfer(const char* path, std::uint8_t service, const DiskRequest& request) {
-  if (path == nullptr) return kTimeOut;
+  if (path == nullptr) return kStatusTimeOut;
   if (request.count == 0 || (service != kServiceVerify && request.buffer == nullptr)) {
-    return kBadCommand;
+    return kStatusBadCommand;
   }
   const bool writing = service == kServiceWrite;
   int fd;
@@ -167,7 +156,7 @@ int PosixDisk::current_drive() {
 
 std::uint16_t PosixDisk::disk_service(std::uint8_t service, DiskRequest& request) {
   const std::uint8_t drive_code = static_cast<std::uint8_t>(request.drive & 0xFF);
-  std::uint8_t status = kOk;
+  std::uint8_t status = kStatusOk;
   switch (service) {
     case kServiceReset:
       break;
@@ -179,7 +168,7 @@ std::uint16_t PosixDisk::disk_service(std::uint8_t service, DiskRequest& request
       status = transfer(drive_code <= 1 ? paths_[drive_code] : nullptr, service, request);
       break;
     default:
-      status = kBadCommand;
+      status = kStatusBadCommand;
   }
   last_status_[drive_code] = status;
   return static_cast<std::uint16_t>(status << 8);

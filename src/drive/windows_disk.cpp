@@ -10,17 +10,6 @@ namespace mivlo {
 
 namespace {
 
-constexpr std::uint8_t kOk = 0x00;
-constexpr std::uint8_t kBadRequest = 0x01;
-constexpr std::uint8_t kUnreadable = 0x02;
-constexpr std::uint8_t kWriteProtected = 0x03;
-constexpr std::uint8_t kSectorNotFound = 0x04;
-constexpr std::uint8_t kChanged = 0x06;
-constexpr std::uint8_t kNoDiskette = 0x80;
-constexpr std::uint8_t kNotReady = 0xAA;
-constexpr std::uint8_t kUndefined = 0xBB;
-constexpr std::uint8_t kWriteFault = 0xCC;
-
 // A transfer of a few sectors at most; raw volume access wants sector-aligned buffers.
 constexpr std::uint16_t kMaxSectors = 18;
 alignas(4096) std::uint8_t g_aligned[kMaxSectors * kSectorSize];
@@ -33,17 +22,17 @@ std::uint8_t status_of_error(DWORD error, bool writing) {
     case ERROR_NOT_READY:
     case ERROR_NO_MEDIA_IN_DRIVE:
     case ERROR_DEV_NOT_EXIST:
-      return kNoDiskette;
+      return kStatusTimeOut;
     case ERROR_WRITE_PROTECT:
-      return kWriteProtected;
+      return kStatusWriteProtected;
     case ERROR_ACCESS_DENIED:
-      return writing ? kWriteProtected : kUndefined;
+      return writing ? kStatusWriteProtected : kStatusUndefinedError;
     case ERROR_BUSY:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return kNotReady;
+      return kStatusNotReady;
     case ERROR_MEDIA_CHANGED:
-      return kChanged;
+      return kStatusDisketteChanged;
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_CRC:
     case ERROR_UNRECOGNIZED_MEDIA:
@@ -52,9 +41,9 @@ std::uint8_t status_of_error(DWORD error, bool writing) {
     case ERROR_WRITE_FAULT:
     case ERROR_GEN_FAILURE:
     case ERROR_IO_DEVICE:
-      return writing ? kWriteFault : kUnreadable;
+      return writing ? kStatusWriteFault : kStatusAddressMarkNotFound;
     default:
-      return kUndefined;
+      return kStatusUndefinedError;
   }
 }
 
@@ -75,10 +64,10 @@ void geometry(HANDLE volume, DWORD& sectors_per_track, DWORD& heads) {
 
 std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) {
   const unsigned code = request.drive & 0xFF;
-  if (code > 1) return kNoDiskette;
+  if (code > 1) return kStatusTimeOut;
   if (request.count == 0 || request.count > kMaxSectors || request.sector == 0 ||
       request.buffer == nullptr) {
-    return kBadRequest;
+    return kStatusBadCommand;
   }
   const bool writing = service == kServiceWrite;
   char volume_path[] = "\\\\.\\A:";
@@ -91,18 +80,18 @@ std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) {
   DWORD sectors_per_track = 0;
   DWORD heads = 0;
   geometry(volume, sectors_per_track, heads);
-  std::uint8_t status = kOk;
-  if (request.head >= heads || request.sector > sectors_per_track) status = kSectorNotFound;
+  std::uint8_t status = kStatusOk;
+  if (request.head >= heads || request.sector > sectors_per_track) status = kStatusSectorNotFound;
 
   // The file system on the diskette keeps its own sectors; writing one needs the volume locked.
   DWORD returned = 0;
   bool locked = false;
-  if (status == kOk && writing) {
+  if (status == kStatusOk && writing) {
     locked = ::DeviceIoControl(volume, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned,
                                nullptr) != 0;
     if (!locked) status = status_of_error(::GetLastError(), true);
   }
-  if (status == kOk) {
+  if (status == kStatusOk) {
     const LONGLONG sector_index =
         (static_cast<LONGLONG>(request.track) * heads + request.head) * sectors_per_track +
         (request.sector - 1);
@@ -117,7 +106,7 @@ std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) {
     if (!done) {
       status = status_of_error(::GetLastError(), writing);
     } else if (moved != bytes) {
-      status = writing ? kWriteFault : kUnreadable;
+      status = writing ? kStatusWriteFault : kStatusAddressMarkNotFound;
     } else if (service == kServiceRead) {
       std::memcpy(request.buffer, g_aligned, bytes);
     }
@@ -137,10 +126,10 @@ int WindowsDisk::current_drive() {
 
 std::uint16_t WindowsDisk::disk_service(std::uint8_t service, DiskRequest& request) {
   const unsigned code = request.drive & 0xFF;
-  std::uint8_t status = kOk;
+  std::uint8_t status = kStatusOk;
   switch (service) {
     case kServiceReset:
-      status = kOk;
+      status = kStatusOk;
       break;
     case kServiceStatus:
       return static_cast<std::uint16_t>(last_status_[code] << 8);
@@ -150,7 +139,7 @@ std::uint16_t WindowsDisk::disk_service(std::uint8_t service, DiskRequest& reque
       status = transfer(service, request);
       break;
     default:
-      status = kBadRequest;
+      status = kStatusBadCommand;
       break;
   }
   last_status_[code] = status;
