@@ -29,7 +29,7 @@ int close_file(int fd) {
 
 // ReplaceFile keeps the attributes and the security of the file it replaces, as a rename over
 // it does on POSIX systems with the permission bits copied first; a new file is moved in place.
-int replace_file(const char* from, const char* to) {
+int replace_file(int, const char* from, const char* to) {
   if (::GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES &&
       ::ReplaceFileA(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     return 0;
@@ -41,14 +41,27 @@ int replace_file(const char* from, const char* to) {
 
 const FileOps kSystemFileOps = {write_file, flush_file, close_file, replace_file};
 
-int open_old_file(const char* path) {
+FileIdentity identity_of(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return {};
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+}
+
+OldFile open_old_file(const char* path) {
+  OldFile file;
   const int fd = ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   struct _stat64 st;
-  if (fd >= 0 && (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFDIR) != 0)) {
+  if (fd < 0) return file;
+  if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFDIR) != 0) {
     ::_close(fd);
-    return -1;
+    return file;
   }
-  return fd;
+  file.fd = fd;
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  file.read_ahead = ::GetFileType(handle) == FILE_TYPE_DISK;
+  file.identity = identity_of(handle);
+  return file;
 }
 
 ssize_t read_some(int fd, void* data, std::size_t size) {

@@ -56,7 +56,7 @@ Failure read_v1_records(RecordSource& source, RecordSet& rs) {
   return Failure::none;
 }
 
-Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs) {
+Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs, FileIdentity* identity) {
   Outcome outcome;
   const std::int16_t drive = drive_of_path(path, disk);
   if (drive <= 1 && check_drive(drive, 0, outcome.drive_message, disk) == 0) {
@@ -64,14 +64,15 @@ Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs) {
     return outcome;
   }
 
-  const int fd = open_old_file(path);
-  if (fd < 0) {
+  const OldFile file = open_old_file(path);
+  if (file.fd < 0) {
     outcome.failure = Failure::old_open;
     return outcome;
   }
-  FdSource source(fd, g_read_buffer, sizeof g_read_buffer);
+  if (identity != nullptr) *identity = file.identity;
+  FdSource source(file.fd, g_read_buffer, sizeof g_read_buffer, file.read_ahead);
   outcome.failure = read_v1_records(source, rs);
-  close_old_file(fd);
+  close_old_file(file.fd);
   return outcome;
 }
 

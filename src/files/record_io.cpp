@@ -21,7 +21,8 @@ const Byte* FdSource::next_bytes(std::size_t size) {
     end_ -= start_;
     start_ = 0;
     while (end_ < size) {
-      const ssize_t n = read_some(fd_, buffer_ + end_, capacity_ - end_);
+      const std::size_t room = read_ahead_ ? capacity_ - end_ : size - end_;
+      const ssize_t n = read_some(fd_, buffer_ + end_, room);
       if (n > 0) {
         end_ += static_cast<std::size_t>(n);
       } else if (n == 0 || errno != EINTR) {

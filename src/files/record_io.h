@@ -29,20 +29,23 @@ class RecordSink {
 // Writes until the whole record is stored; fails on an error or a write that makes no progress.
 bool write_whole(const FileOps& ops, int fd, const Byte* src, std::size_t size);
 
-// Reads a descriptor in large blocks into a buffer of the caller's, so that records cost no
-// system call of their own. A read that delivers part of what is missing (pipe, terminal,
-// FIFO) is continued, one that a signal interrupted is retried; it reads only while what was
-// asked for is incomplete, so it never waits for data beyond it.
+// Reads a descriptor into a buffer of the caller's. With `read_ahead` (a regular file) it reads
+// in large blocks, so that records cost no system call of their own; without it, it asks for
+// no byte beyond what was asked of it, so a pipe or a terminal keeps what follows the file. A
+// read that delivers part of what is missing is continued, one that a signal interrupted is
+// retried; it reads only while what was asked for is incomplete, so it never waits for data
+// beyond it.
 class FdSource final : public RecordSource {
  public:
-  FdSource(int fd, Byte* buffer, std::size_t capacity)
-      : fd_(fd), buffer_(buffer), capacity_(capacity) {}
+  FdSource(int fd, Byte* buffer, std::size_t capacity, bool read_ahead)
+      : fd_(fd), buffer_(buffer), capacity_(capacity), read_ahead_(read_ahead) {}
   const Byte* next_bytes(std::size_t size) override;
 
  private:
   int fd_;
   Byte* buffer_;
   std::size_t capacity_;
+  bool read_ahead_;
   std::size_t start_ = 0;  // first byte not yet handed out
   std::size_t end_ = 0;    // end of the bytes read
 };

@@ -18,13 +18,18 @@ enum class TargetKind {
 struct Target {
   int fd = -1;
   TargetKind kind = TargetKind::temporary;
+  // Where the system has directory descriptors, `dir_fd` is the final directory, held from the
+  // moment the path is resolved, and the two names are names within it; elsewhere `dir_fd` is
+  // -1 and the names are whole paths.
+  int dir_fd = -1;
   char final_path[PATH_MAX] = {};  // the file the path finally names, links followed
   char temp_path[PATH_MAX] = {};
 };
 
 // Opens where the new content goes. False when the path cannot be written: a directory, a
-// missing directory, a read-only file, a loop of links.
-bool open_target(const char* path, Target& target);
+// missing directory, a read-only file, a loop of links, a link that may not be followed, or a
+// file that could only be written in place while it is `source`, the version-1 file.
+bool open_target(const char* path, const FileIdentity& source, Target& target);
 
 enum class CommitResult { ok, sync_failed, rename_failed };
 

@@ -12,6 +12,9 @@
 
 namespace mivlo {
 
+// Which file a handle stands for; beside the file calls.
+FileIdentity identity_of(HANDLE handle);
+
 namespace {
 
 constexpr std::size_t kNameMax = 255;
@@ -103,9 +106,28 @@ void remove_temporary(Target& target) {
   ::InterlockedExchange(&g_cleanup_armed, 0);
 }
 
+// The target truncated and written where it stands, under an exclusive lock held until it is
+// closed, so that two runs never mix their records. Never the version-1 file itself: a failed
+// write would leave a fragment of the only copy.
+bool open_in_place(const char* path, const FileIdentity& source, Target& target) {
+  const int fd = ::_open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  OVERLAPPED whole = {};
+  if (identity_of(handle).same_as(source) ||
+      !::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) ||
+      ::_chsize_s(fd, 0) != 0) {
+    ::_close(fd);
+    return false;
+  }
+  target.fd = fd;
+  target.kind = TargetKind::in_place;
+  return true;
+}
+
 }  // namespace
 
-bool open_target(const char* path, Target& target) {
+bool open_target(const char* path, const FileIdentity& source, Target& target) {
   if (path[0] == '\0' || std::strlen(path) >= PATH_MAX) return false;
   std::memcpy(target.final_path, path, std::strlen(path) + 1);
 
@@ -133,9 +155,7 @@ bool open_target(const char* path, Target& target) {
   }
   // Only a directory we may not write forces writing the file in place.
   if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
-  target.fd = ::_open(path, _O_WRONLY | _O_BINARY | _O_TRUNC | _O_NOINHERIT);
-  target.kind = TargetKind::in_place;
-  return target.fd >= 0;
+  return open_in_place(path, source, target);
 }
 
 CommitResult commit_target(Target& target, const FileOps& ops) {
@@ -156,7 +176,7 @@ CommitResult commit_target(Target& target, const FileOps& ops) {
     remove_temporary(target);
     return CommitResult::sync_failed;
   }
-  if (ops.rename(target.temp_path, target.final_path) != 0) {
+  if (ops.rename(-1, target.temp_path, target.final_path) != 0) {
     remove_temporary(target);
     return CommitResult::rename_failed;
   }

@@ -36,7 +36,8 @@ Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written)
   return Failure::none;
 }
 
-Outcome write_v2_file(const char* path, DiskServices& disk, const FileOps& ops, RecordSet& rs) {
+Outcome write_v2_file(const char* path, DiskServices& disk, const FileOps& ops, RecordSet& rs,
+                      const FileIdentity& source) {
   Outcome outcome;
   const std::int16_t drive = drive_of_path(path, disk);
   if (drive < 2 && check_drive(drive, 1, outcome.drive_message, disk) == 0) {
@@ -45,7 +46,7 @@ Outcome write_v2_file(const char* path, DiskServices& disk, const FileOps& ops, 
   }
 
   Target target;
-  if (!open_target(path, target)) {
+  if (!open_target(path, source, target)) {
     outcome.failure = Failure::new_open;
     return outcome;
   }

@@ -15,7 +15,9 @@ namespace mivlo {
 // durable can name it.
 Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written);
 
-// The whole writer: drive test, target opened, records, then the target replaced.
-Outcome write_v2_file(const char* path, DiskServices& disk, const FileOps& ops, RecordSet& rs);
+// The whole writer: drive test, target opened, records, then the target replaced. `source` is
+// the version-1 file that was read: a target that is that file is replaced, never truncated.
+Outcome write_v2_file(const char* path, DiskServices& disk, const FileOps& ops, RecordSet& rs,
+                      const FileIdentity& source = FileIdentity{});
 
 }  // namespace mivlo

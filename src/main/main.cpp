@@ -25,8 +25,10 @@ class StdoutConsole final : public mivlo::Console {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A write beyond the file-size limit then fails like a full disk, with the record's message.
+  // A write beyond the file-size limit, or into a pipe whose reader has gone, then fails like a
+  // full disk, with the record's message.
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
   mivlo::install_cleanup_handlers();
   mivlo::PosixDisk disk;
   StdoutConsole console;

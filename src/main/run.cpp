@@ -42,10 +42,11 @@ int run(int argc, const char* const* argv, DiskServices& disk, const FileOps& op
   }
 
   init_record_set(rs);
-  const Outcome read = read_v1_file(argv[1], disk, rs);
+  FileIdentity old_file;
+  const Outcome read = read_v1_file(argv[1], disk, rs, &old_file);
   if (read.failure != Failure::none) return fail(console, read);
   convert_to_v2(rs);
-  const Outcome written = write_v2_file(argv[2], disk, ops, rs);
+  const Outcome written = write_v2_file(argv[2], disk, ops, rs, old_file);
   if (written.failure != Failure::none) return fail(console, written);
   return kExitSuccess;
 }

@@ -31,9 +31,9 @@ int faulty_close(int fd) {
   return result;
 }
 
-int faulty_rename(const char* from, const char* to) {
+int faulty_rename(int dir_fd, const char* from, const char* to) {
   if (g_inject.fail_rename) return errno = EXDEV, -1;
-  return ::rename(from, to);
+  return kSystemFileOps.rename(dir_fd, from, to);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ PipeRead read_through_pipe(const Bytes& file, std::size_t chunk, bool interrupt)
   std::thread reader([&] {
     reader_tid = static_cast<pid_t>(::syscall(SYS_gettid));
     static Byte buffer[64 * 1024];
-    FdSource source(fds[0], buffer, sizeof buffer);
+    FdSource source(fds[0], buffer, sizeof buffer, false);
     result.failure = read_v1_records(source, *result.rs);
     done = true;
   });
