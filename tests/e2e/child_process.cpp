@@ -43,15 +43,23 @@ namespace {
     ::signal(SIGXFSZ, SIG_IGN);
   }
   if (options.user) {
-    const gid_t group = static_cast<gid_t>(*options.user);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*options.user) != 0) {
+    if (::setgroups(options.groups.size(), options.groups.data()) != 0 ||
+        ::setgid(options.group) != 0 || ::setuid(*options.user) != 0) {
       ::_exit(kChildSetupFailed);
     }
+  }
+  if (options.broken_stdout) {
+    int broken[2];
+    if (::pipe(broken) != 0) ::_exit(kChildSetupFailed);
+    ::close(broken[0]);
+    out_fd = broken[1];
   }
   if (::dup2(null_fd, STDIN_FILENO) < 0 || ::dup2(out_fd, STDOUT_FILENO) < 0 ||
       ::dup2(err_fd, STDERR_FILENO) < 0) {
     ::_exit(kChildSetupFailed);
   }
+  // As a shell starts a program: a signal the test process ignores is not passed on.
+  ::signal(SIGPIPE, SIG_DFL);
   ::execvp(argv[0], argv);
   ::_exit(kExecFailed);
 }
@@ -108,6 +116,24 @@ std::string describe(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// A copy of the built program that any user can run: the checkout may lie under a directory
+// only its owner can search.
+std::string program_for_other_users() {
+  static TempDir shared;
+  static const std::string copy = [] {
+    const std::string path = shared / "mivlo";
+    fs::copy_file(MIVLO_BINARY, path, fs::copy_options::overwrite_existing);
+    fs::permissions(shared.path(), fs::perms(0755));
+    fs::permissions(path, fs::perms(0755));
+    return path;
+  }();
+  return copy;
+}
+
+}  // namespace
+
 std::vector<std::string> program_under_test() {
   // MIVLO_EMULATOR runs another build of the program, such as the Windows one under Wine.
   const char* emulator = std::getenv("MIVLO_EMULATOR");
@@ -124,6 +150,7 @@ bool windows_build_under_test() {
 RunResult run_mivlo(const std::vector<std::string>& args, const RunOptions& options) {
   // Everything the child needs is prepared before the fork.
   std::vector<std::string> storage = program_under_test();
+  if (options.user && !windows_build_under_test()) storage[0] = program_for_other_users();
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : storage) argv.push_back(arg.data());

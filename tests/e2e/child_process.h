@@ -23,7 +23,10 @@ struct RunOptions {
   std::string cwd;                        // empty: the test process's own
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE of the child
   std::optional<mode_t> umask;            // the child's umask
-  std::optional<uid_t> user;              // run as this user and group (needs root)
+  std::optional<uid_t> user;              // run as this user (needs root)
+  gid_t group = 0;                        // ... with this group
+  std::vector<gid_t> groups;              // ... and these supplementary groups
+  bool broken_stdout = false;             // standard output a pipe whose reader has gone
 
   RunOptions& in(std::string dir) {
     cwd = std::move(dir);
@@ -37,8 +40,16 @@ struct RunOptions {
     umask = mask;
     return *this;
   }
-  RunOptions& as_user(uid_t uid) {
+  // As the user `uid` with the group of the same number, or `gid` and supplementary `extra`.
+  RunOptions& as_user(uid_t uid) { return as_user(uid, static_cast<gid_t>(uid)); }
+  RunOptions& as_user(uid_t uid, gid_t gid, std::vector<gid_t> extra = {}) {
     user = uid;
+    group = gid;
+    groups = std::move(extra);
+    return *this;
+  }
+  RunOptions& with_broken_stdout() {
+    broken_stdout = true;
     return *this;
   }
 };
@@ -60,6 +71,8 @@ std::vector<std::string> program_under_test();
 bool windows_build_under_test();
 
 // Runs the binary with these arguments (the program name is added), never through a shell.
+// As another user, it runs a copy of the program in a directory everyone may search, so that
+// where the checkout lives does not matter.
 RunResult run_mivlo(const std::vector<std::string>& args, const RunOptions& options = {});
 
 using test::TempDir;

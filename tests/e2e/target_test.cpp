@@ -1,8 +1,11 @@
 // What a successful run does to the target it replaces: links, devices, permissions, and the
 // directory that does not let a temporary file be made beside the target.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -162,6 +165,75 @@ TEST_F(TargetTest, WritableTargetInReadOnlyDirectoryIsWrittenInPlace) {
   EXPECT_EQ(read_bytes(at("locked/new.res")), expected_);
   EXPECT_EQ(stat_of(at("locked/new.res")).st_ino, inode);
   EXPECT_EQ(list_dir(at("locked")), std::vector<std::string>{"new.res"});
+}
+
+// Once the final directory is known, every step is relative to it: a target path close to the
+// system's limit works although the temporary file's whole path would exceed it.
+TEST_F(TargetTest, LongPathIsReplaced) {
+  // 16 directories of 250 characters, then the name: 4,090 bytes, relative to the test directory.
+  const std::string part(250, 'd');
+  std::string relative;
+  int dir = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(::mkdirat(dir, part.c_str(), 0755), 0);
+    const int inner = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(dir);
+    dir = inner;
+    relative += part + "/";
+  }
+  const std::string name(4090 - relative.size(), 'n');
+  relative += name;
+  ASSERT_EQ(relative.size(), 4090u);
+  const int previous = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(previous, "previous content", 16), 16);
+  ::close(previous);
+
+  expect_success({"old.res", relative});
+
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY);
+  Bytes bytes(expected_.size() + 1);
+  EXPECT_EQ(::read(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(expected_.size()));
+  bytes.resize(expected_.size());
+  EXPECT_EQ(bytes, expected_);
+  ::close(fd);
+  // Nothing but the file in the deepest directory: no temporary file left.
+  const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY);
+  DIR* entries = ::fdopendir(listed);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(entries)) names.push_back(entry->d_name);
+  ::closedir(entries);
+  ::close(dir);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", name}));
+}
+
+// A reader that has gone is a failed write, with its message and status 1, not a silent death.
+TEST_F(TargetTest, BrokenPipeFailsTheWrite) {
+  const RunResult result = run({"old.res", "/dev/stdout"}, RunOptions().with_broken_stdout());
+  EXPECT_EQ(result.status, 1);  // the message itself went into the broken pipe
+  EXPECT_EQ(result.err, "");
+}
+
+// From a pipe the reader takes exactly the records the header announces: what follows the
+// version-1 file stays for the next reader.
+TEST_F(TargetTest, BytesAfterTheLastRecordStayInThePipe) {
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+  // Held open at both ends, the pipe keeps its bytes after the program has closed its end.
+  const int fifo = ::open(at("pipe").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  Bytes data = read_bytes(at("old.res"));
+  const std::string rest = "what the next reader wants";
+  data.insert(data.end(), rest.begin(), rest.end());
+  ASSERT_EQ(::write(fifo, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+
+  expect_success({"pipe", "new.res"});
+
+  EXPECT_EQ(read_bytes(at("new.res")), expected_);
+  char left[256];
+  const ssize_t n = ::read(fifo, left, sizeof left);
+  EXPECT_EQ(std::string(left, n > 0 ? static_cast<std::size_t>(n) : 0), rest);
+  ::close(fifo);
 }
 
 // Windows: a device name stands in every directory and is written, never replaced.

@@ -1,7 +1,11 @@
 // The writer on real files: what replaces the target, and what a failed drive test leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -50,6 +54,40 @@ TEST_F(WriterOnDisk, FailedDriveTestOpensNothing) {
   EXPECT_EQ(outcome.failure, Failure::new_drive);
   EXPECT_STREQ(outcome.drive_message, "No diskette in drive.");
   EXPECT_TRUE(dir_.entries().empty());
+}
+
+// A block device (a loop device over an image here) is written where it stands and synced
+// before success is reported: a failing sync is the failure of the last record written.
+TEST_F(WriterOnDisk, BlockDeviceIsSyncedBeforeSuccess) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a loop device";
+  const std::string image = dir_ / "disk.img";
+  test::write_bytes(image, test::Bytes(64 * 1024, 0xF6));
+  const std::string attach = "losetup --find --show '" + image + "' 2>/dev/null";
+  FILE* out = ::popen(attach.c_str(), "r");
+  char device[64] = {};
+  const bool attached = out != nullptr && std::fgets(device, sizeof device, out) != nullptr;
+  if (out != nullptr) ::pclose(out);
+  if (!attached) GTEST_SKIP() << "no loop device to attach " << image << " to";
+  device[std::strcspn(device, "\n")] = '\0';
+  struct stat st;
+  ASSERT_EQ(::stat(device, &st), 0);
+  ASSERT_TRUE(S_ISBLK(st.st_mode)) << device;
+
+  auto rs = test::converted_set(V1Fixture::all_slots_filled());
+  test::g_inject.fail_fsync = true;
+  const Failure failed = write_v2_file(device, disk_, test::kFaultyOps, *rs).failure;
+  test::g_inject = test::Injected{};
+  const Failure written = write_v2_file(device, disk_, test::kFaultyOps, *rs).failure;
+  const std::string detach = std::string("losetup -d ") + device;
+  EXPECT_EQ(std::system(detach.c_str()), 0);
+
+  EXPECT_EQ(failed, Failure::write_reference);
+  EXPECT_EQ(written, Failure::none);
+  const test::Bytes v2 = test::v2_bytes(*rs);
+  const test::Bytes disk = test::read_file(image);
+  EXPECT_EQ(test::Bytes(disk.begin(), disk.begin() + static_cast<std::ptrdiff_t>(v2.size())), v2);
+  EXPECT_EQ(disk[v2.size()], 0xF6) << "nothing past the file is touched";
+  EXPECT_EQ(dir_.entries(), std::set<std::string>{"disk.img"});
 }
 
 }  // namespace
