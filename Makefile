@@ -10,8 +10,10 @@ CLANGXX := $(shell command -v clang++ 2>/dev/null)
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A configure that failed leaves CMakeCache.txt but no build files: configure again unless the
+# files of a successful generate (cmake_install.cmake, whatever the generator) are there.
 configure:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@test -f $(BUILD)/cmake_install.cmake || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 demo: all
 	@sh examples/demo.sh $(BUILD)
@@ -25,17 +27,26 @@ else
 	@echo "clang++ not found: the short fuzz run is skipped (the corpus replays ran above)"
 endif
 
+# Without GoogleTest the program builds but the unit and end-to-end tests do not: refuse
+# rather than pass on what is left.
+need_gtest = @test -f $(1)/tests/unit_tests || \
+	  { echo "$(1) was configured without GoogleTest, so its tests were not built:" \
+	    "install it (Debian: libgtest-dev), rm -rf $(1) and run make check again" >&2; \
+	    exit 1; }
+
 check-release: all
+	$(call need_gtest,$(BUILD))
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 check-sanitize:
-	@test -f build-sanitize/CMakeCache.txt || \
+	@test -f build-sanitize/cmake_install.cmake || \
 	  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMIVLO_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
+	$(call need_gtest,build-sanitize)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 fuzz:
-	@test -f build-fuzz/CMakeCache.txt || \
+	@test -f build-fuzz/cmake_install.cmake || \
 	  CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DMIVLO_FUZZ=ON -DMIVLO_SANITIZE=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert fuzz_command_tail fuzz_drive
@@ -47,7 +58,7 @@ bench: all
 
 # mivlo.exe for 64-bit Windows, cross-built with MinGW-w64 and linked statically.
 windows:
-	@test -f build-windows/CMakeCache.txt || \
+	@test -f build-windows/cmake_install.cmake || \
 	  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-windows -j $(JOBS) --target mivlo
@@ -57,6 +68,7 @@ windows:
 # which start mivlo.exe under Wine and skip what Windows does not have.
 WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(CURDIR)/build-windows/wine
 check-windows: windows all
+	$(call need_gtest,$(BUILD))
 	cmake --build build-windows -j $(JOBS)
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1
 	cd build-windows && $(WINE_ENV) ctest --output-on-failure
