@@ -24,6 +24,9 @@ struct Target {
   int dir_fd = -1;
   char final_path[PATH_MAX] = {};  // the file the path finally names, links followed
   char temp_path[PATH_MAX] = {};
+  // Set-user-ID and set-group-ID bits of the replaced file (with its other permission bits): a
+  // write clears them, so they are put back once the content is written. 0: none.
+  unsigned set_id_mode = 0;
 };
 
 // Opens where the new content goes. False when the path cannot be written: a directory, a

@@ -71,6 +71,16 @@ bool may_follow(int dir_fd, const struct stat& link) {
   return link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
 }
 
+// The kernel's protected-regular rule, for the same reason: a file in a sticky, world-writable
+// directory that belongs to neither the user nor the directory's owner may have been put there
+// for us to write into; giving it the content would hand the data to its owner.
+bool may_write_into(int dir_fd, const struct stat& file) {
+  struct stat dir;
+  if (::fstat(dir_fd, &dir) != 0) return false;
+  if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return file.st_uid == ::geteuid() || file.st_uid == dir.st_uid;
+}
+
 // Walks `path` a component at a time, following symbolic links by hand, and ends holding the
 // directory of the file it finally names (`dir_fd`) and that file's name there (`name`, room for
 // kNameMax bytes and a NUL). The file itself need not exist. False for a path that names a
@@ -265,7 +275,8 @@ enum class Kept { all, not_owner, refused };
 Kept keep_attributes(int existing, const struct stat& st, int temp) {
   const bool root = ::geteuid() == 0;
   if (::fchown(temp, root ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) != 0) {
-    return errno == EPERM ? Kept::not_owner : Kept::refused;
+    // EINVAL: an owner that has no number here, as in a user namespace.
+    return errno == EPERM || errno == EINVAL ? Kept::not_owner : Kept::refused;
   }
 
   ssize_t listed = ::flistxattr(existing, g_attribute_names, sizeof g_attribute_names);
@@ -310,12 +321,14 @@ bool open_in_place(Target& target, const struct stat& st, const FileIdentity& so
   const FileIdentity identity = {static_cast<std::uint64_t>(st.st_dev),
                                  static_cast<std::uint64_t>(st.st_ino), true};
   if (identity.same_as(source)) return false;
-  const int fd =
-      ::openat(target.dir_fd, target.final_path, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking until it is known to be the file looked at: a FIFO put in its place must not
+  // keep the open waiting for a reader.
+  const int fd = ::openat(target.dir_fd, target.final_path,
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat now;
   int locked = -1;
-  if (::fstat(fd, &now) == 0 && same_file(now, st)) {
+  if (::fstat(fd, &now) == 0 && same_file(now, st) && ::fcntl(fd, F_SETFL, 0) == 0) {
     while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
   }
@@ -340,7 +353,7 @@ bool open_existing(Target& target, const FileIdentity& source) {
   }
   if (existing < 0) return false;
   struct stat st;
-  if (::fstat(existing, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(existing, &st) != 0 || !S_ISREG(st.st_mode) || !may_write_into(target.dir_fd, st)) {
     ::close(existing);
     return false;
   }
@@ -350,9 +363,10 @@ bool open_existing(Target& target, const FileIdentity& source) {
   if (!in_place) {
     target.fd = create_temporary(target);
     if (target.fd < 0) {
-      // Only a directory we may not write sends the file to be written in place; any other
-      // reason (a full disk, say) would fail that write too, after truncating the file.
-      in_place = errno == EACCES || errno == EPERM;
+      // Only a directory we may not write (or one mounted read-only around a writable file)
+      // sends the file to be written in place; any other reason (a full disk, say) would fail
+      // that write too, after truncating the file.
+      in_place = errno == EACCES || errno == EPERM || errno == EROFS;
     } else {
       target.kind = TargetKind::temporary;
       const Kept kept = keep_attributes(existing, st, target.fd);
@@ -360,6 +374,7 @@ bool open_existing(Target& target, const FileIdentity& source) {
       in_place = kept == Kept::not_owner;
       if (kept == Kept::all) {
         ::close(existing);
+        target.set_id_mode = (st.st_mode & (S_ISUID | S_ISGID)) != 0 ? st.st_mode & 07777 : 0;
         return true;
       }
     }
@@ -368,9 +383,26 @@ bool open_existing(Target& target, const FileIdentity& source) {
   return in_place && open_in_place(target, st, source);
 }
 
+// A descriptor written where it stands must not be the version-1 file (or the disk it was read
+// from): a failed write would leave a fragment of the only copy.
+bool is_source(int fd, const FileIdentity& source) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return true;
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return false;
+  const FileIdentity identity = {static_cast<std::uint64_t>(st.st_dev),
+                                 static_cast<std::uint64_t>(st.st_ino), true};
+  return identity.same_as(source);
+}
+
 bool needs_sync(int fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+bool restore_set_id_bits(const Target& target) {
+  struct stat st;
+  return ::fchmod(target.fd, target.set_id_mode) == 0 && ::fstat(target.fd, &st) == 0 &&
+         (st.st_mode & 07777) == target.set_id_mode;
 }
 
 void sync_directory(int dir_fd) {
@@ -392,7 +424,7 @@ bool open_target(const char* path, const FileIdentity& source, Target& target) {
     if (flags >= 0) {
       target.fd = inherited;
       target.kind = TargetKind::inherited;
-      return (flags & O_ACCMODE) != O_RDONLY;
+      return (flags & O_ACCMODE) != O_RDONLY && !is_source(inherited, source);
     }
   }
 
@@ -413,12 +445,17 @@ bool open_target(const char* path, const FileIdentity& source, Target& target) {
     }
   } else if (S_ISREG(st.st_mode)) {
     opened = writable(target.dir_fd, target.final_path, st) && open_existing(target, source);
-  } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+  } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) &&
+             writable(target.dir_fd, target.final_path, st)) {
     // A device or FIFO: written directly, never replaced.
     target.fd =
         ::openat(target.dir_fd, target.final_path, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     target.kind = TargetKind::device;
     opened = target.fd >= 0;
+    if (opened && is_source(target.fd, source)) {
+      abort_target(target, kSystemFileOps);
+      opened = false;
+    }
   }
   if (!opened) close_fd(target.dir_fd);
   return opened;
@@ -442,6 +479,10 @@ CommitResult commit_target(Target& target, const FileOps& ops) {
       break;
   }
 
+  if (target.set_id_mode != 0 && !restore_set_id_bits(target)) {
+    abort_target(target, ops);
+    return CommitResult::rename_failed;
+  }
   if (ops.fsync(target.fd) != 0) {
     abort_target(target, ops);
     return CommitResult::sync_failed;

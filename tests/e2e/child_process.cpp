@@ -105,6 +105,8 @@ std::string describe(const std::string& path) {
     text << " link -> " << fs::read_symlink(path).string();
   } else if (S_ISDIR(st.st_mode)) {
     text << " dir";
+  } else if (!S_ISREG(st.st_mode)) {
+    text << " special rdev=" << st.st_rdev;  // a FIFO or device: opening it could wait
   } else {
     const Bytes bytes = read_bytes(path);
     text << " file ino=" << st.st_ino << " nlink=" << st.st_nlink << " mtime=" << st.st_mtim.tv_sec

@@ -95,6 +95,11 @@ std::vector<FailedRun> failed_runs() {
       {"ReadOnlyTarget",
        [](const TempDir& dir) { ASSERT_EQ(::chmod((dir / "new.res").c_str(), 0444), 0); },
        kDefaultArgs, kBadNewPath, ""},
+      {"FifoWithoutWriteBit",
+       [](const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0444), 0); },
+       {"old.res", "fifo"},
+       kBadNewPath,
+       ""},
       {"LinkLoopAsTarget",
        [](const TempDir& dir) {
          std::filesystem::create_symlink("loop2.res", dir / "loop1.res");

@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         OwnershipCase{"OtherUsersGroupWritableFile", kOwner, kShared, 0660, false},
         // The runner's own file in a supplementary group of the runner: that group is kept.
         OwnershipCase{"OwnFileInSupplementaryGroup", kRunner, kShared, 0640, true},
+        // Set-ID bits that writing the content clears are put back.
+        OwnershipCase{"OwnSetIdFile", kRunner, kShared, 06770, true},
         // The runner's own file in a group the runner does not belong to.
         OwnershipCase{"OwnFileInForeignGroup", kRunner, kForeign, 0660, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -238,6 +240,26 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"OwnLink", 0, 0, "file-link", true},
                       LinkCase{"LinkOfTheDirectorysOwner", kNobody, kNobody, "file-link", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The kernel's protected-regular rule, kept the same way: another user's file in a sticky,
+// world-writable directory may have been put there to receive the data, so it is not written,
+// neither replaced (root would give it back to its owner) nor in place.
+TEST_F(SharedTargetTest, OtherUsersFileInStickyDirectoryIsNotWritten) {
+  fs::create_directory(at("sticky"));
+  ASSERT_EQ(::chmod(at("sticky").c_str(), 01777), 0);
+  write_bytes(at("sticky/new.res"), test::to_bytes("planted"));
+  ASSERT_EQ(::chown(at("sticky/new.res").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(at("sticky/new.res").c_str(), 0666), 0);
+  const auto before = snapshot(dir_.path());
+
+  for (const RunOptions& options : {RunOptions(), RunOptions().as_user(kRunner)}) {
+    const RunResult result = options.user ? run_as({"old.res", "sticky/new.res"}, options)
+                                          : run({"old.res", "sticky/new.res"}, options);
+    EXPECT_EQ(result.out, "New File: Invalid Pathname.");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(snapshot(dir_.path()), before);
+  }
+}
 
 // Writing in place is the fallback for a directory the runner may not write; it never
 // truncates the version-1 file itself, through whichever name, so a failing write cannot leave

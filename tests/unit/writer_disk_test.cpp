@@ -1,4 +1,5 @@
 // The writer on real files: what replaces the target, and what a failed drive test leaves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "files/reader.h"
 #include "files/writer.h"
+#include "records/convert.h"
 #include "support/conversion.h"
 #include "support/fake_disk.h"
 #include "support/faulty_ops.h"
@@ -54,6 +58,27 @@ TEST_F(WriterOnDisk, FailedDriveTestOpensNothing) {
   EXPECT_EQ(outcome.failure, Failure::new_drive);
   EXPECT_STREQ(outcome.drive_message, "No diskette in drive.");
   EXPECT_TRUE(dir_.entries().empty());
+}
+
+// A descriptor the program already holds is written where it stands, so it must not be the
+// version-1 file that was read: a failing write would leave a fragment of the only copy.
+TEST_F(WriterOnDisk, InheritedDescriptorOfTheOldFileIsRefused) {
+  const std::string old_path = dir_ / "old.res";
+  V1Fixture::all_slots_filled().write(old_path);
+  const test::Bytes before = test::read_file(old_path);
+  const int fd = ::open(old_path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+
+  auto rs = std::make_unique<RecordSet>();
+  init_record_set(*rs);
+  FileIdentity source;
+  ASSERT_EQ(read_v1_file(old_path.c_str(), disk_, *rs, &source).failure, Failure::none);
+  convert_to_v2(*rs);
+  const std::string target = "/dev/fd/" + std::to_string(fd);
+  EXPECT_EQ(write_v2_file(target.c_str(), disk_, kSystemFileOps, *rs, source).failure,
+            Failure::new_open);
+  ::close(fd);
+  EXPECT_EQ(test::read_file(old_path), before);
 }
 
 // A block device (a loop device over an image here) is written where it stands and synced
