@@ -66,7 +66,8 @@ windows:
 # The tests that apply on Windows, run against the .exe under Wine: the unit tests and the
 # corpus replays through CTest's emulator, then the end-to-end tests of the native build,
 # which start mivlo.exe under Wine and skip what Windows does not have.
-WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(CURDIR)/build-windows/wine
+# Wine takes the arguments' bytes in the locale's character set: UTF-8, as the tests write names.
+WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(CURDIR)/build-windows/wine LC_ALL=C.UTF-8
 check-windows: windows all
 	$(call need_gtest,$(BUILD))
 	cmake --build build-windows -j $(JOBS)

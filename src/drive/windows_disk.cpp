@@ -70,10 +70,10 @@ std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) {
     return kStatusBadCommand;
   }
   const bool writing = service == kServiceWrite;
-  char volume_path[] = "\\\\.\\A:";
-  volume_path[4] = static_cast<char>('A' + code);
+  wchar_t volume_path[] = L"\\\\.\\A:";
+  volume_path[4] = static_cast<wchar_t>(L'A' + code);
   const HANDLE volume =
-      ::CreateFileA(volume_path, GENERIC_READ | (writing ? GENERIC_WRITE : 0),
+      ::CreateFileW(volume_path, GENERIC_READ | (writing ? GENERIC_WRITE : 0),
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (volume == INVALID_HANDLE_VALUE) return status_of_error(::GetLastError(), writing);
 

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "files/file_ops.h"
+#include "files/windows_path.h"
 
 namespace mivlo {
 
@@ -27,15 +28,26 @@ int close_file(int fd) {
   return ::_close(fd);
 }
 
+// The two names of a replacement on their way to the wide calls.
+wchar_t g_from[kWidePathCapacity];
+wchar_t g_to[kWidePathCapacity];
+
 // ReplaceFile keeps the attributes and the security of the file it replaces, as a rename over
 // it does on POSIX systems with the permission bits copied first; a new file is moved in place.
 int replace_file(int, const char* from, const char* to) {
-  if (::GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES &&
-      ::ReplaceFileA(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+  if (!to_wide_path(from, g_from, kWidePathCapacity) ||
+      !to_wide_path(to, g_to, kWidePathCapacity)) {
+    return -1;
+  }
+  if (::GetFileAttributesW(g_to) != INVALID_FILE_ATTRIBUTES &&
+      ::ReplaceFileW(g_to, g_from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     return 0;
   }
-  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
+  return ::MoveFileExW(g_from, g_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
 }
+
+// The old file's name on its way to the wide call.
+wchar_t g_old_path[kWidePathCapacity];
 
 }  // namespace
 
@@ -50,7 +62,8 @@ FileIdentity identity_of(HANDLE handle) {
 
 OldFile open_old_file(const char* path) {
   OldFile file;
-  const int fd = ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (!to_wide_path(path, g_old_path, kWidePathCapacity)) return file;
+  const int fd = ::_wopen(g_old_path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   struct _stat64 st;
   if (fd < 0) return file;
   if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFDIR) != 0) {

@@ -4,6 +4,8 @@
 
 #include <limits.h>
 
+#include <cstddef>
+
 #include "files/file_ops.h"
 
 namespace mivlo {
@@ -15,6 +17,14 @@ enum class TargetKind {
   inherited,  // a descriptor the program already holds (/dev/stdout, /dev/fd/N)
 };
 
+// Room for a path the system takes, NUL included: PATH_MAX bytes on POSIX; on Windows 32,767
+// UTF-16 units, up to three bytes each in UTF-8.
+#ifdef _WIN32
+inline constexpr std::size_t kTargetPathCapacity = 3 * 32767 + 1;
+#else
+inline constexpr std::size_t kTargetPathCapacity = PATH_MAX;
+#endif
+
 struct Target {
   int fd = -1;
   TargetKind kind = TargetKind::temporary;
@@ -22,8 +32,8 @@ struct Target {
   // moment the path is resolved, and the two names are names within it; elsewhere `dir_fd` is
   // -1 and the names are whole paths.
   int dir_fd = -1;
-  char final_path[PATH_MAX] = {};  // the file the path finally names, links followed
-  char temp_path[PATH_MAX] = {};
+  char final_path[kTargetPathCapacity] = {};  // the file the path finally names, links followed
+  char temp_path[kTargetPathCapacity] = {};
   // Set-user-ID and set-group-ID bits of the replaced file (with its other permission bits): a
   // write clears them, so they are put back once the content is written. 0: none.
   unsigned set_id_mode = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "files/replace.h"
+#include "files/windows_path.h"
 
 namespace mivlo {
 
@@ -20,11 +21,13 @@ namespace {
 constexpr std::size_t kNameMax = 255;
 
 // The temporary file the console handler must remove; armed only while the file exists.
-char g_cleanup_path[PATH_MAX];
+wchar_t g_cleanup_path[kWidePathCapacity];
+// A path on its way to a wide call.
+wchar_t g_wide_path[kWidePathCapacity];
 volatile LONG g_cleanup_armed = 0;
 
 BOOL WINAPI on_console_event(DWORD) {
-  if (g_cleanup_armed) ::DeleteFileA(g_cleanup_path);
+  if (g_cleanup_armed) ::DeleteFileW(g_cleanup_path);
   return FALSE;  // the default handler then ends the process
 }
 
@@ -73,8 +76,12 @@ int create_temporary(Target& target) {
   const char* name = final_path + dir;
   std::size_t name_len = std::strlen(name);
   const std::size_t extra = 1 + 1 + 8 + 4;
-  if (name_len + extra > kNameMax) name_len = kNameMax - extra;
-  if (dir + name_len + extra >= PATH_MAX) {
+  if (name_len + extra > kNameMax) {
+    // Cut between characters, never inside one: the name must stay a text.
+    name_len = kNameMax - extra;
+    while (name_len > 0 && (static_cast<unsigned char>(name[name_len]) & 0xC0) == 0x80) --name_len;
+  }
+  if (dir + name_len + extra >= sizeof target.temp_path) {
     ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return -1;
   }
@@ -82,17 +89,18 @@ int create_temporary(Target& target) {
     std::snprintf(target.temp_path, sizeof target.temp_path, "%.*s.%.*s.%08x.tmp",
                   static_cast<int>(dir), final_path, static_cast<int>(name_len), name,
                   random_word());
+    if (!to_wide_path(target.temp_path, g_wide_path, kWidePathCapacity)) return -1;
     // Shared for deletion, so that the console handler can remove it while it is open.
-    const HANDLE handle = ::CreateFileA(target.temp_path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+    const HANDLE handle = ::CreateFileW(g_wide_path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
       if (fd < 0) {
         ::CloseHandle(handle);
-        ::DeleteFileA(target.temp_path);
+        ::DeleteFileW(g_wide_path);
         return -1;
       }
-      std::memcpy(g_cleanup_path, target.temp_path, sizeof g_cleanup_path);
+      std::memcpy(g_cleanup_path, g_wide_path, sizeof g_cleanup_path);
       ::InterlockedExchange(&g_cleanup_armed, 1);
       return fd;
     }
@@ -101,16 +109,22 @@ int create_temporary(Target& target) {
   return -1;
 }
 
-void remove_temporary(Target& target) {
-  ::DeleteFileA(target.temp_path);
+void remove_temporary() {
+  if (g_cleanup_armed) ::DeleteFileW(g_cleanup_path);
   ::InterlockedExchange(&g_cleanup_armed, 0);
+}
+
+// Opens a path with the wide call; -1 when it cannot be, or is no text.
+int open_wide(const char* path, int flags) {
+  if (!to_wide_path(path, g_wide_path, kWidePathCapacity)) return -1;
+  return ::_wopen(g_wide_path, flags);
 }
 
 // The target truncated and written where it stands, under an exclusive lock held until it is
 // closed, so that two runs never mix their records. Never the version-1 file itself: a failed
 // write would leave a fragment of the only copy.
 bool open_in_place(const char* path, const FileIdentity& source, Target& target) {
-  const int fd = ::_open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+  const int fd = open_wide(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) return false;
   const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   OVERLAPPED whole = {};
@@ -128,17 +142,18 @@ bool open_in_place(const char* path, const FileIdentity& source, Target& target)
 }  // namespace
 
 bool open_target(const char* path, const FileIdentity& source, Target& target) {
-  if (path[0] == '\0' || std::strlen(path) >= PATH_MAX) return false;
+  if (path[0] == '\0' || std::strlen(path) >= sizeof target.final_path) return false;
   std::memcpy(target.final_path, path, std::strlen(path) + 1);
 
   if (is_device_name(path)) {
-    target.fd = ::_open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    target.fd = open_wide(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
     target.kind = TargetKind::device;
     return target.fd >= 0;
   }
   if (target.final_path[dir_length(path)] == '\0') return false;  // names a directory
 
-  const DWORD attributes = ::GetFileAttributesA(path);
+  if (!to_wide_path(path, g_wide_path, kWidePathCapacity)) return false;
+  const DWORD attributes = ::GetFileAttributesW(g_wide_path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     target.fd = create_temporary(target);
@@ -173,11 +188,11 @@ CommitResult commit_target(Target& target, const FileOps& ops) {
   const int closed = ops.close(target.fd);
   target.fd = -1;
   if (closed != 0) {
-    remove_temporary(target);
+    remove_temporary();
     return CommitResult::sync_failed;
   }
   if (ops.rename(-1, target.temp_path, target.final_path) != 0) {
-    remove_temporary(target);
+    remove_temporary();
     return CommitResult::rename_failed;
   }
   ::InterlockedExchange(&g_cleanup_armed, 0);
@@ -187,7 +202,7 @@ CommitResult commit_target(Target& target, const FileOps& ops) {
 void abort_target(Target& target, const FileOps& ops) {
   if (target.fd >= 0) ops.close(target.fd);
   target.fd = -1;
-  if (target.kind == TargetKind::temporary) remove_temporary(target);
+  if (target.kind == TargetKind::temporary) remove_temporary();
 }
 
 void install_cleanup_handlers() {

@@ -2,8 +2,11 @@
 // rules of the diskette-era systems the tool comes from.
 #include <windows.h>
 
+#include <cwchar>
+
 #include "drive/windows_disk.h"
 #include "files/replace.h"
+#include "files/windows_path.h"
 #include "main/command_tail.h"
 #include "main/run.h"
 
@@ -27,28 +30,36 @@ class StdoutConsole final : public mivlo::Console {
 
 // Skips the program name as Windows reads it: a quoted name runs to the closing quote, any
 // other to the first blank or tab.
-const char* command_tail(const char* line) {
-  if (*line == '"') {
+const wchar_t* command_tail(const wchar_t* line) {
+  if (*line == L'"') {
     ++line;
-    while (*line != '\0' && *line != '"') ++line;
-    if (*line == '"') ++line;
+    while (*line != L'\0' && *line != L'"') ++line;
+    if (*line == L'"') ++line;
   } else {
-    while (*line != '\0' && *line != ' ' && *line != '\t') ++line;
+    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
   }
   return line;
 }
 
-// A command line holds at most 32,767 characters; the texts of its arguments fit in as many.
-char g_argument_texts[32768];
+// A command line holds at most 32,767 UTF-16 units, up to three bytes each in UTF-8; the texts
+// of its arguments fit in as many.
+char g_command_tail[3 * 32767 + 1];
+char g_argument_texts[sizeof g_command_tail];
 
 }  // namespace
 
 int main() {
   mivlo::install_cleanup_handlers();
+  // The command line as typed, in UTF-8: the splitting rules' blanks, tabs, quotes and
+  // backslashes are ASCII, and no other character's UTF-8 bytes contain them.
+  const wchar_t* tail = command_tail(::GetCommandLineW());
+  const bool converted =
+      mivlo::wide_to_utf8(tail, std::wcslen(tail), g_command_tail, sizeof g_command_tail);
   // Only the count and the first two arguments matter: a longer command line is a usage error.
   const char* argv[4] = {};
-  int argc = mivlo::split_command_tail(command_tail(::GetCommandLineA()), "Mivlo", g_argument_texts,
-                                       sizeof g_argument_texts, argv, 4);
+  int argc = converted ? mivlo::split_command_tail(g_command_tail, "Mivlo", g_argument_texts,
+                                                   sizeof g_argument_texts, argv, 4)
+                       : -1;
   if (argc < 0) argc = 4;  // too long to hold: not a command line of two paths
   mivlo::WindowsDisk disk;
   StdoutConsole console;
