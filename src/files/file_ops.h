@@ -2,15 +2,14 @@
 // writer reaches its calls through a table, so that a test can fail a chosen one.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 
 namespace mivlo {
 
 struct FileOps {
-  ssize_t (*write)(int fd, const void* data, std::size_t size);
+  // The number of bytes stored, or -1 with errno set.
+  std::ptrdiff_t (*write)(int fd, const void* data, std::size_t size);
   int (*fsync)(int fd);
   int (*close)(int fd);
   // Puts `from` in the place of `to`, replacing it; 0 on success. Where the system has
@@ -45,7 +44,7 @@ OldFile open_old_file(const char* path);
 
 // One read of at most `size` bytes: the number read, 0 at the end, -1 on an error (errno EINTR
 // when a signal interrupted it).
-ssize_t read_some(int fd, void* data, std::size_t size);
+std::ptrdiff_t read_some(int fd, void* data, std::size_t size);
 
 void close_old_file(int fd);
 

@@ -22,7 +22,7 @@ const Byte* FdSource::next_bytes(std::size_t size) {
     start_ = 0;
     while (end_ < size) {
       const std::size_t room = read_ahead_ ? capacity_ - end_ : size - end_;
-      const ssize_t n = read_some(fd_, buffer_ + end_, room);
+      const std::ptrdiff_t n = read_some(fd_, buffer_ + end_, room);
       if (n > 0) {
         end_ += static_cast<std::size_t>(n);
       } else if (n == 0 || errno != EINTR) {
@@ -38,7 +38,7 @@ const Byte* FdSource::next_bytes(std::size_t size) {
 bool write_whole(const FileOps& ops, int fd, const Byte* src, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ops.write(fd, src + done, size - done);
+    const std::ptrdiff_t n = ops.write(fd, src + done, size - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EINTR) {

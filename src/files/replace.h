@@ -2,11 +2,10 @@
 // content goes into a temporary file beside the target, which is synced and renamed over it.
 #pragma once
 
-#include <limits.h>
-
 #include <cstddef>
 
 #include "files/file_ops.h"
+#include "platform_limits.h"
 
 namespace mivlo {
 
@@ -16,14 +15,6 @@ enum class TargetKind {
   device,     // a device or FIFO, written directly
   inherited,  // a descriptor the program already holds (/dev/stdout, /dev/fd/N)
 };
-
-// Room for a path the system takes, NUL included: PATH_MAX bytes on POSIX; on Windows 32,767
-// UTF-16 units, up to three bytes each in UTF-8.
-#ifdef _WIN32
-inline constexpr std::size_t kTargetPathCapacity = 3 * 32767 + 1;
-#else
-inline constexpr std::size_t kTargetPathCapacity = PATH_MAX;
-#endif
 
 struct Target {
   int fd = -1;
@@ -53,8 +44,23 @@ CommitResult commit_target(Target& target, const FileOps& ops);
 // Gives up: closes and removes the temporary file. The target is left as it was.
 void abort_target(Target& target, const FileOps& ops);
 
-// Installs the handlers that remove the temporary file on SIGINT, SIGTERM, SIGHUP and SIGQUIT.
-// A signal ignored when the program started stays ignored.
+// Installs the handlers that remove the temporary file when the user ends the program.
 void install_cleanup_handlers();
+
+// The steps each system gives the sequence above.
+
+// Whether what the descriptor writes to is a file or disk whose content must reach stable
+// storage before success is reported (not a terminal, a pipe or a device such as NUL).
+bool needs_sync(int fd);
+// After the last record and before the sync: puts back what writing undid. False when it
+// cannot.
+bool finish_content(Target& target);
+// Puts the closed temporary file in the place of the target; on failure removes it.
+bool put_in_place(Target& target, const FileOps& ops);
+void remove_temporary(Target& target);
+// Makes the new name durable, best effort: the content is already in place.
+void sync_directory(Target& target);
+// Lets go of what open_target held besides the descriptor.
+void release_target(Target& target);
 
 }  // namespace mivlo

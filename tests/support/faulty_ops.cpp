@@ -11,7 +11,7 @@ Injected g_inject;
 
 namespace {
 
-ssize_t faulty_write(int fd, const void* data, std::size_t size) {
+std::ptrdiff_t faulty_write(int fd, const void* data, std::size_t size) {
   if (g_inject.write_calls++ == g_inject.fail_write_at) {
     errno = ENOSPC;
     return -1;

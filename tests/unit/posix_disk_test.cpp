@@ -1,5 +1,5 @@
 // The POSIX disk services on diskette image files.
-#include "drive/posix_disk.h"
+#include "platform/posix/disk.h"
 
 #include <dirent.h>
 #include <fcntl.h>

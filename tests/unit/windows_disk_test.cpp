@@ -1,5 +1,5 @@
 // The Windows disk services: the current drive, and a drive letter with no diskette behind it.
-#include "drive/windows_disk.h"
+#include "platform/windows/disk.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -4,11 +4,11 @@
 
 #include <cwchar>
 
-#include "drive/windows_disk.h"
 #include "files/replace.h"
-#include "files/windows_path.h"
 #include "main/command_tail.h"
 #include "main/run.h"
+#include "platform/windows/disk.h"
+#include "platform/windows/path.h"
 
 namespace {
 

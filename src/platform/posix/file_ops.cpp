@@ -1,13 +1,17 @@
+#include "files/file_ops.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files/file_ops.h"
-
 namespace mivlo {
 
 namespace {
+
+std::ptrdiff_t write_some(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
 
 int rename_in(int dir_fd, const char* from, const char* to) {
   return ::renameat(dir_fd, from, dir_fd, to);
@@ -15,7 +19,7 @@ int rename_in(int dir_fd, const char* from, const char* to) {
 
 }  // namespace
 
-const FileOps kSystemFileOps = {::write, ::fsync, ::close, rename_in};
+const FileOps kSystemFileOps = {write_some, ::fsync, ::close, rename_in};
 
 OldFile open_old_file(const char* path) {
   OldFile file;
@@ -33,7 +37,7 @@ OldFile open_old_file(const char* path) {
   return file;
 }
 
-ssize_t read_some(int fd, void* data, std::size_t size) {
+std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
   return ::read(fd, data, size);
 }
 

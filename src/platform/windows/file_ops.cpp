@@ -1,3 +1,5 @@
+#include "files/file_ops.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -5,8 +7,7 @@
 
 #include <climits>
 
-#include "files/file_ops.h"
-#include "files/windows_path.h"
+#include "platform/windows/path.h"
 
 namespace mivlo {
 
@@ -16,7 +17,7 @@ unsigned int clamp(std::size_t size) {
   return size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
 }
 
-ssize_t write_file(int fd, const void* data, std::size_t size) {
+std::ptrdiff_t write_file(int fd, const void* data, std::size_t size) {
   return ::_write(fd, data, clamp(size));
 }
 
@@ -77,7 +78,7 @@ OldFile open_old_file(const char* path) {
   return file;
 }
 
-ssize_t read_some(int fd, void* data, std::size_t size) {
+std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
   return ::_read(fd, data, clamp(size));
 }
 

@@ -1,4 +1,4 @@
-#include "files/windows_path.h"
+#include "platform/windows/path.h"
 
 #include <windows.h>
 

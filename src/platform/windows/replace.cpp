@@ -1,5 +1,7 @@
 // The replacement of the target on Windows: a temporary file beside it, flushed, then put in
 // its place with ReplaceFile (or MoveFileEx for a new file).
+#include "files/replace.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -8,8 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/replace.h"
-#include "files/windows_path.h"
+#include "platform/windows/path.h"
 
 namespace mivlo {
 
@@ -109,11 +110,6 @@ int create_temporary(Target& target) {
   return -1;
 }
 
-void remove_temporary() {
-  if (g_cleanup_armed) ::DeleteFileW(g_cleanup_path);
-  ::InterlockedExchange(&g_cleanup_armed, 0);
-}
-
 // Opens a path with the wide call; -1 when it cannot be, or is no text.
 int open_wide(const char* path, int flags) {
   if (!to_wide_path(path, g_wide_path, kWidePathCapacity)) return -1;
@@ -173,37 +169,33 @@ bool open_target(const char* path, const FileIdentity& source, Target& target) {
   return open_in_place(path, source, target);
 }
 
-CommitResult commit_target(Target& target, const FileOps& ops) {
-  if (target.kind != TargetKind::temporary) {
-    // Devices cannot be flushed; a file written in place can.
-    const bool synced = target.kind == TargetKind::device || ops.fsync(target.fd) == 0;
-    const bool closed = ops.close(target.fd) == 0;
-    target.fd = -1;
-    return synced && closed ? CommitResult::ok : CommitResult::sync_failed;
-  }
-  if (ops.fsync(target.fd) != 0) {
-    abort_target(target, ops);
-    return CommitResult::sync_failed;
-  }
-  const int closed = ops.close(target.fd);
-  target.fd = -1;
-  if (closed != 0) {
-    remove_temporary();
-    return CommitResult::sync_failed;
-  }
-  if (ops.rename(-1, target.temp_path, target.final_path) != 0) {
-    remove_temporary();
-    return CommitResult::rename_failed;
-  }
-  ::InterlockedExchange(&g_cleanup_armed, 0);
-  return CommitResult::ok;
+bool needs_sync(int fd) {
+  // A file on a disk; not a device such as NUL or CON.
+  return ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) == FILE_TYPE_DISK;
 }
 
-void abort_target(Target& target, const FileOps& ops) {
-  if (target.fd >= 0) ops.close(target.fd);
-  target.fd = -1;
-  if (target.kind == TargetKind::temporary) remove_temporary();
+bool finish_content(Target&) {
+  return true;
 }
+
+bool put_in_place(Target& target, const FileOps& ops) {
+  if (ops.rename(-1, target.temp_path, target.final_path) != 0) {
+    remove_temporary(target);
+    return false;
+  }
+  ::InterlockedExchange(&g_cleanup_armed, 0);
+  return true;
+}
+
+void remove_temporary(Target&) {
+  if (g_cleanup_armed) ::DeleteFileW(g_cleanup_path);
+  ::InterlockedExchange(&g_cleanup_armed, 0);
+}
+
+// MoveFileEx and ReplaceFile have written the new name through already.
+void sync_directory(Target&) {}
+
+void release_target(Target&) {}
 
 void install_cleanup_handlers() {
   ::SetConsoleCtrlHandler(on_console_event, TRUE);

@@ -1,3 +1,5 @@
+#include "files/replace.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,8 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-#include "files/replace.h"
 
 namespace mivlo {
 
@@ -217,16 +217,12 @@ int create_temporary(Target& target) {
   return -1;
 }
 
-void remove_temporary(Target& target) {
-  SignalGuard guard;
-  ::unlinkat(target.dir_fd, target.temp_path, 0);
-  g_cleanup_armed = 0;
-}
-
 // Gives up the temporary file but keeps the directory, for a write in place after it.
 void discard_temporary(Target& target) {
   close_fd(target.fd);
-  remove_temporary(target);
+  SignalGuard guard;
+  ::unlinkat(target.dir_fd, target.temp_path, 0);
+  g_cleanup_armed = 0;
 }
 
 mode_t current_umask() {
@@ -394,25 +390,6 @@ bool is_source(int fd, const FileIdentity& source) {
   return identity.same_as(source);
 }
 
-bool needs_sync(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
-}
-
-bool restore_set_id_bits(const Target& target) {
-  struct stat st;
-  return ::fchmod(target.fd, target.set_id_mode) == 0 && ::fstat(target.fd, &st) == 0 &&
-         (st.st_mode & 07777) == target.set_id_mode;
-}
-
-void sync_directory(int dir_fd) {
-  // The held descriptor only names the directory; syncing needs it open.
-  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the new content is already in place
-  ::close(fd);
-}
-
 }  // namespace
 
 bool open_target(const char* path, const FileIdentity& source, Target& target) {
@@ -461,57 +438,42 @@ bool open_target(const char* path, const FileIdentity& source, Target& target) {
   return opened;
 }
 
-CommitResult commit_target(Target& target, const FileOps& ops) {
-  switch (target.kind) {
-    case TargetKind::inherited:
-      // Not ours to close; a file or disk behind it is still made durable.
-      if (needs_sync(target.fd) && ops.fsync(target.fd) != 0) return CommitResult::sync_failed;
-      return CommitResult::ok;
-    case TargetKind::device:
-    case TargetKind::in_place: {
-      const bool synced = !needs_sync(target.fd) || ops.fsync(target.fd) == 0;
-      const bool closed = ops.close(target.fd) == 0;  // also lets go of the lock
-      target.fd = -1;
-      close_fd(target.dir_fd);
-      return synced && closed ? CommitResult::ok : CommitResult::sync_failed;
-    }
-    case TargetKind::temporary:
-      break;
-  }
-
-  if (target.set_id_mode != 0 && !restore_set_id_bits(target)) {
-    abort_target(target, ops);
-    return CommitResult::rename_failed;
-  }
-  if (ops.fsync(target.fd) != 0) {
-    abort_target(target, ops);
-    return CommitResult::sync_failed;
-  }
-  const int closed = ops.close(target.fd);
-  target.fd = -1;
-  if (closed != 0) {
-    abort_target(target, ops);  // the temporary file is removed, the target left as it was
-    return CommitResult::sync_failed;
-  }
-  {
-    SignalGuard guard;
-    if (ops.rename(target.dir_fd, target.temp_path, target.final_path) != 0) {
-      ::unlinkat(target.dir_fd, target.temp_path, 0);
-      g_cleanup_armed = 0;
-      close_fd(target.dir_fd);
-      return CommitResult::rename_failed;
-    }
-    g_cleanup_armed = 0;
-  }
-  sync_directory(target.dir_fd);
-  close_fd(target.dir_fd);
-  return CommitResult::ok;
+bool needs_sync(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
-void abort_target(Target& target, const FileOps& ops) {
-  if (target.kind != TargetKind::inherited && target.fd >= 0) ops.close(target.fd);
-  target.fd = -1;
-  if (target.kind == TargetKind::temporary) remove_temporary(target);
+bool finish_content(Target& target) {
+  if (target.set_id_mode == 0) return true;
+  // A write by anyone but root clears the set-ID bits: they go back once the content is written.
+  struct stat st;
+  return ::fchmod(target.fd, target.set_id_mode) == 0 && ::fstat(target.fd, &st) == 0 &&
+         (st.st_mode & 07777) == target.set_id_mode;
+}
+
+bool put_in_place(Target& target, const FileOps& ops) {
+  SignalGuard guard;
+  const bool renamed = ops.rename(target.dir_fd, target.temp_path, target.final_path) == 0;
+  if (!renamed) ::unlinkat(target.dir_fd, target.temp_path, 0);
+  g_cleanup_armed = 0;
+  return renamed;
+}
+
+void remove_temporary(Target& target) {
+  SignalGuard guard;
+  ::unlinkat(target.dir_fd, target.temp_path, 0);
+  g_cleanup_armed = 0;
+}
+
+void sync_directory(Target& target) {
+  // The held descriptor only names the directory; syncing needs it open.
+  const int fd = ::openat(target.dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: the new content is already in place
+  ::close(fd);
+}
+
+void release_target(Target& target) {
   close_fd(target.dir_fd);
 }
 

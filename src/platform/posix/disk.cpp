@@ -1,4 +1,4 @@
-#include "drive/posix_disk.h"
+#include "platform/posix/disk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

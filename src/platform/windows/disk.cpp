@@ -1,4 +1,4 @@
-#include "drive/windows_disk.h"
+#include "platform/windows/disk.h"
 
 #include <direct.h>
 #include <windows.h>

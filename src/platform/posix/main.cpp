@@ -3,9 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "drive/posix_disk.h"
 #include "files/replace.h"
 #include "main/run.h"
+#include "platform/posix/disk.h"
 
 namespace {
 

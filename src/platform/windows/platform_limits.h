@@ -1,0 +1,11 @@
+// What the portable code takes from the system's limits.
+#pragma once
+
+#include <cstddef>
+
+namespace mivlo {
+
+// Room for a target's path, NUL included: 32,767 UTF-16 units, up to three bytes each in UTF-8.
+inline constexpr std::size_t kTargetPathCapacity = 3 * 32767 + 1;
+
+}  // namespace mivlo
