@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform_limits.h"
 #include "records/format.h"
 
 namespace mivlo {
@@ -16,26 +17,33 @@ bool is_v1_signature(const V1Header& header) {
 // Places each of the section's records into the slot its slot byte names, a later record
 // replacing an earlier one; a slot byte outside 1 to 9 names no slot. Slot 0, the staging
 // record, ends holding the last record read, as if every record had passed through it. The
-// section comes in one piece, so each slot is written once, however many records name it.
+// records come in chunks of as many whole records as the source holds at once (a whole section
+// where memory allows), and each slot is written once per chunk, however many records name it.
 bool read_section(RecordSource& source, const TableView& table, int count) {
-  if (count == 0) return true;
-  const Byte* records = source.next_bytes(static_cast<std::size_t>(count) * table.record_size);
-  if (records == nullptr) return false;
-  const Byte* latest[kSlots] = {};
-  const Byte* record = records;
-  for (int n = 0; n < count; ++n, record += table.record_size) {
-    const Byte slot = record[table.slot_offset];
-    if (slot >= 1 && slot < kSlots) latest[slot] = record;
+  const std::size_t size = table.record_size;
+  const std::size_t most = source.capacity() / size;
+  if (most == 0 && count > 0) return false;
+  for (std::size_t left = static_cast<std::size_t>(count); left > 0;) {
+    const std::size_t n = left < most ? left : most;
+    const Byte* records = source.next_bytes(n * size);
+    if (records == nullptr) return false;
+    const Byte* latest[kSlots] = {};
+    for (const Byte* record = records; record < records + n * size; record += size) {
+      const Byte slot = record[table.slot_offset];
+      if (slot >= 1 && slot < kSlots) latest[slot] = record;
+    }
+    for (int slot = 1; slot < kSlots; ++slot) {
+      if (latest[slot] != nullptr) std::memcpy(table.record(slot), latest[slot], size);
+    }
+    std::memcpy(table.first, records + (n - 1) * size, size);
+    left -= n;
   }
-  for (int slot = 1; slot < kSlots; ++slot) {
-    if (latest[slot] != nullptr) std::memcpy(table.record(slot), latest[slot], table.record_size);
-  }
-  std::memcpy(table.first, record - table.record_size, table.record_size);
   return true;
 }
 
-// The largest section: 255 records of the largest kind.
-constexpr std::size_t kReadBufferSize = 255 * kEmployerSize;
+// What the reader holds at once: on most systems the largest section, 255 records of the
+// largest kind, so that a section comes in one piece.
+static_assert(kReadBufferSize >= kEmployerSize, "the reader holds at least one whole record");
 Byte g_read_buffer[kReadBufferSize];
 
 }  // namespace

@@ -14,6 +14,8 @@ class RecordSource {
   // The next `size` bytes in one piece (a record, or a section's records back to back), valid
   // until the next call; null when the data ends before they are complete, or on an error.
   virtual const Byte* next_bytes(std::size_t size) = 0;
+  // The most bytes next_bytes can give in one piece.
+  virtual std::size_t capacity() const = 0;
 
   // Copies the next record into `dst`; false as for next_bytes.
   bool read_record(Byte* dst, std::size_t size);
@@ -40,6 +42,7 @@ class FdSource final : public RecordSource {
   FdSource(int fd, Byte* buffer, std::size_t capacity, bool read_ahead)
       : fd_(fd), buffer_(buffer), capacity_(capacity), read_ahead_(read_ahead) {}
   const Byte* next_bytes(std::size_t size) override;
+  std::size_t capacity() const override { return capacity_; }
 
  private:
   int fd_;
@@ -67,6 +70,7 @@ class MemorySource final : public RecordSource {
  public:
   MemorySource(const Byte* data, std::size_t size) : data_(data), size_(size) {}
   const Byte* next_bytes(std::size_t size) override;
+  std::size_t capacity() const override { return size_; }
 
  private:
   const Byte* data_;

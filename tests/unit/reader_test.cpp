@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -193,6 +194,51 @@ TEST(Reader, ShortRecordGivesItsSectionsFailure) {
   V1Fixture at_boundary = f;
   EXPECT_EQ(read(at_boundary.cut(f.record_offset(Section::reference, 1)).bytes()).failure,
             Failure::read_reference);
+}
+
+// A version-1 file in memory handed out at most `cap` bytes at a time, as a small buffer would.
+class SmallBufferSource final : public RecordSource {
+ public:
+  SmallBufferSource(const Bytes& file, std::size_t cap)
+      : memory_(file.data(), file.size()), cap_(cap) {}
+  const Byte* next_bytes(std::size_t size) override {
+    return size > cap_ ? nullptr : memory_.next_bytes(size);
+  }
+  std::size_t capacity() const override { return cap_; }
+
+ private:
+  MemorySource memory_;
+  std::size_t cap_;
+};
+
+// However small the buffer (one record of the largest kind at least), a section read in chunks
+// gives the same record set and the same failure as one read in a single piece.
+TEST(Reader, ChunkedSectionsReadAsOnePiece) {
+  V1Fixture many;
+  for (int i = 0; i < 200; ++i) {
+    // Slots 0 to 11: repeated slots, the staging slot and slots that name nothing.
+    char key[8];
+    std::snprintf(key, sizeof key, "E%d", i);
+    many.record(Section::employer, static_cast<Byte>(i % 12), key);
+  }
+  many.record(Section::reference, 3, "LAST");
+  const Bytes files[] = {
+      V1Fixture::all_slots_filled().bytes(),
+      many.bytes(),
+      V1Fixture(many).cut(many.record_offset(Section::employer, 150) + 7).bytes(),
+  };
+  for (const Bytes& file : files) {
+    const Read whole = read(file);
+    for (std::size_t cap : {std::size_t{592}, std::size_t{1000}, std::size_t{4096}}) {
+      Read chunked{Failure::none, std::make_unique<RecordSet>()};
+      init_record_set(*chunked.rs);
+      SmallBufferSource source(file, cap);
+      chunked.failure = read_v1_records(source, *chunked.rs);
+      EXPECT_EQ(chunked.failure, whole.failure) << "buffer " << cap;
+      EXPECT_EQ(std::memcmp(chunked.rs.get(), whole.rs.get(), sizeof(RecordSet)), 0)
+          << "buffer " << cap << ", file of " << file.size() << " bytes";
+    }
+  }
 }
 
 }  // namespace

@@ -10,4 +10,8 @@ namespace mivlo {
 // Room for a target's path, NUL included.
 inline constexpr std::size_t kTargetPathCapacity = PATH_MAX;
 
+// What the version-1 reader holds at once: the largest section, 255 employer records of 592
+// bytes, so that a section comes in one piece.
+inline constexpr std::size_t kReadBufferSize = 255 * 592;
+
 }  // namespace mivlo
