@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
-.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows clean install package
+.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos clean install package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -76,8 +76,36 @@ check-windows: windows all
 	$(WINE_ENV) MIVLO_EMULATOR=wine MIVLO_BINARY=$(CURDIR)/build-windows/mivlo.exe \
 	  $(BUILD)/tests/e2e_tests --gtest_brief=1
 
+# MIVLO.COM for MS-DOS: a tiny-model program from the same portable code, freestanding C++ for a
+# 386 in real mode, started and linked by the files in src/platform/dos.
+DOS_CXX ?= clang++
+DOS_FLAGS = -m16 -march=i386 -std=c++20 -Os -ffreestanding -fno-exceptions -fno-rtti \
+  -fno-threadsafe-statics -fno-use-cxa-atexit -fno-pic -fno-stack-protector \
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-delete-null-pointer-checks \
+  -mno-sse -mno-mmx -mno-80387 -ffunction-sections -fdata-sections \
+  -Wall -Wextra -Werror -Isrc -Isrc/platform/dos -MMD -MP
+DOS_SOURCES = src/records/fields.cpp src/records/record_set.cpp src/records/convert.cpp \
+  src/drive/drive.cpp src/files/failure.cpp src/files/record_io.cpp src/files/reader.cpp \
+  src/files/writer.cpp src/files/replace.cpp src/main/command_tail.cpp src/main/run.cpp \
+  src/platform/dos/main.cpp src/platform/dos/file_ops.cpp src/platform/dos/replace.cpp \
+  src/platform/dos/disk.cpp src/platform/dos/runtime.cpp src/platform/dos/start.S
+DOS_OBJECTS = $(patsubst %,build-dos/%.o,$(DOS_SOURCES))
+
+dos: build-dos/MIVLO.COM
+
+build-dos/%.o: %
+	@mkdir -p $(@D)
+	$(DOS_CXX) $(DOS_FLAGS) -c $< -o $@
+
+build-dos/MIVLO.COM: $(DOS_OBJECTS) src/platform/dos/dos.ld
+	ld -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments -T src/platform/dos/dos.ld -o build-dos/mivlo.elf \
+	  $(DOS_OBJECTS)
+	objcopy -O binary build-dos/mivlo.elf $@
+
+-include $(DOS_OBJECTS:.o=.d)
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-windows
+	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos
 
 # Installs bin/mivlo and the manual page under PREFIX (DESTDIR is honoured).
 PREFIX ?= /usr/local

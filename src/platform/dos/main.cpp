@@ -1,0 +1,51 @@
+// MIVLO.COM: the command tail from the program segment prefix, split by the command-tail rules;
+// output through handle 1; the exit status through the start-up code.
+#include <cstddef>
+
+#include "disk.h"
+#include "dos.h"
+#include "files/replace.h"
+#include "main/command_tail.h"
+#include "main/run.h"
+
+namespace {
+
+class StdoutConsole final : public mivlo::Console {
+ public:
+  void print(const char* text, std::size_t size) override {
+    while (size > 0) {
+      const mivlo::dos::Registers r = mivlo::dos::int21({.ax = 0x4000,
+                                                         .bx = 1,
+                                                         .cx = static_cast<std::uint16_t>(size),
+                                                         .dx = mivlo::dos::offset_of(text)});
+      if (r.carry || r.ax == 0) return;  // nowhere left to report to
+      text += r.ax;
+      size -= r.ax;
+    }
+  }
+};
+
+// The command tail: its length at offset 80h of the program segment prefix, its bytes from 81h,
+// ended by a CR.
+constexpr std::uintptr_t kTailLength = 0x80;
+constexpr std::uintptr_t kTail = 0x81;
+char g_tail[128];
+char g_argument_texts[sizeof g_tail];
+
+}  // namespace
+
+extern "C" int dos_main() {
+  const auto* psp_tail = reinterpret_cast<const volatile char*>(kTail);
+  const std::size_t length = *reinterpret_cast<const volatile unsigned char*>(kTailLength) & 0x7F;
+  for (std::size_t i = 0; i < length; ++i) g_tail[i] = psp_tail[i];
+  g_tail[length] = '\0';
+
+  mivlo::install_cleanup_handlers();
+  const char* argv[4] = {};
+  int argc = mivlo::split_command_tail(g_tail, "Mivlo", g_argument_texts, sizeof g_argument_texts,
+                                       argv, 4);
+  if (argc < 0) argc = 4;
+  mivlo::DosDisk disk;
+  StdoutConsole console;
+  return mivlo::run(argc, argv, disk, mivlo::kSystemFileOps, mivlo::g_record_set, console);
+}
