@@ -104,6 +104,10 @@ build-dos/MIVLO.COM: $(DOS_OBJECTS) src/platform/dos/dos.ld
 
 -include $(DOS_OBJECTS:.o=.d)
 
+# MIVLO.COM in DOSBox against the native build, in one headless DOSBox session.
+check-dos: all dos
+	sh tests/dos/check_dos.sh $(BUILD) build-dos/MIVLO.COM
+
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos
 
