@@ -55,6 +55,9 @@ fuzz:
 # The conversion against cp and dd on the same files; prints one table.
 bench: all
 	sh bench/run.sh $(BUILD)
+	@if $(MAKE) -s dos > /dev/null 2>&1; then \
+	  echo "MIVLO.COM: $$(wc -c < build-dos/MIVLO.COM) bytes (goal 24,576, limit 32,768)"; \
+	else echo "MIVLO.COM: not built here (make dos needs clang++ and g++-multilib)"; fi
 
 # mivlo.exe for 64-bit Windows, cross-built with MinGW-w64 and linked statically.
 windows:

@@ -100,6 +100,32 @@ HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -con
   -c "mount c \"$c\"" -c "imgmount a \"$work/a.img\" -t floppy" -c "c:" -c "call RUN.BAT" -c exit \
   > "$work/dosbox.log" 2>&1
 
+# A second session: a diskette with room for only part of the largest output. The write
+# fails inside a record; the old target stays and no temporary file is left.
+full="$work/full"
+mkdir -p "$full"
+cp "$com" "$full/MIVLO.COM"
+mkfs.fat -C -i 4d49564d "$work/full.img" 1440 > /dev/null
+mcopy -i "$work/full.img" "$all" ::OLD.RES
+printf 'the only copy' > "$work/target"
+mcopy -i "$work/full.img" "$work/target" ::NEW.RES
+free=$(mdir -i "$work/full.img" :: | grep "bytes free" | tr -dc 0-9)
+head -c $((free - 6000)) /dev/zero > "$work/filler"
+mcopy -i "$work/full.img" "$work/filler" ::FILLER.BIN
+free=$(mdir -i "$work/full.img" :: | grep "bytes free" | tr -dc 0-9)
+printf 'MIVLO A:OLD.RES A:NEW.RES > FULL.TXT\r\nif errorlevel 1 echo 1 > FULLRC.TXT\r\n' > "$full/RUN.BAT"
+HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$work/dosbox.conf" \
+  -c "mount c \"$full\"" -c "imgmount a \"$work/full.img\" -t floppy" -c "c:" -c "call RUN.BAT" \
+  -c exit >> "$work/dosbox.log" 2>&1
+# The record that crosses the free space: header 120 and general 348 bytes, then nine records
+# of each section in file order.
+failing=$(awk -v free="$free" 'BEGIN {
+  end = 468; if (free < 120) { print "header"; exit } if (free < end) { print "general"; exit }
+  split("objective|High School|college|military|employer|reference", name, "|")
+  split("210 86 161 127 592 290", size, " ")
+  for (s = 1; s <= 6; s++) for (i = 0; i < 9; i++) { end += size[s]; if (end > free) { print name[s]; exit } }
+  print "none" }')
+
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -160,6 +186,17 @@ expect FD3.TXT 'New File: Invalid Pathname.' FR3.TXT 1 'read-only target'
 [ "$(mtype -i "$work/a.img" ::LOCKED.RES)" = 'read-only' ] || fail 'read-only target: changed'
 leftover=$(mdir -b -i "$work/a.img" :: | grep -i 'MIV.*TMP' || true)
 [ -z "$leftover" ] || fail "temporary files left on A: $leftover"
+
+expect_full() {
+  printf 'Error writing %s record.' "$failing" > "$work/expected"
+  cmp -s "$full/FULL.TXT" "$work/expected" ||
+    fail "nearly full diskette ($free bytes free): message $(text_of "$full/FULL.TXT"), expected $(text_of "$work/expected")"
+  grep -q 1 "$full/FULLRC.TXT" || fail 'nearly full diskette: status 0'
+  [ "$(mtype -i "$work/full.img" ::NEW.RES)" = 'the only copy' ] || fail 'nearly full diskette: target changed'
+  leftover=$(mdir -b -i "$work/full.img" :: | grep -i 'MIV.*TMP' || true)
+  [ -z "$leftover" ] || fail "nearly full diskette: temporary file left: $leftover"
+}
+expect_full
 
 echo "MIVLO.COM: $(wc -c < "$com") bytes; $n inputs and $(grep -c '' "$c/RUN.BAT") batch lines in one DOSBox session"
 if [ "$failures" -gt 0 ]; then
