@@ -1,6 +1,4 @@
 // The POSIX disk services on diskette image files.
-#include "platform/posix/disk.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +13,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/posix/disk.h"
 
 namespace mivlo {
 namespace {

@@ -1,10 +1,10 @@
 // The Windows disk services: the current drive, and a drive letter with no diskette behind it.
-#include "platform/windows/disk.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cctype>
+
+#include "platform/windows/disk.h"
 
 namespace mivlo {
 namespace {

@@ -1,10 +1,10 @@
 // Names between UTF-8 and UTF-16 on Windows: every UTF-16 name comes back unchanged, lone
 // surrogates included; bytes that are no such text are refused, never guessed at.
-#include "platform/windows/path.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/windows/path.h"
 
 namespace mivlo {
 namespace {
