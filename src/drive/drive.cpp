@@ -18,19 +18,25 @@ std::uint8_t status_of(std::uint16_t result) {
 // changed, or a motor that was still spinning up, three more chances.
 constexpr int kAttempts = 4;
 
-// Gives whether one attempt succeeded.
-bool try_operation(std::uint8_t service, DiskRequest& request, DiskServices& disk) {
-  if (status_of(disk.disk_service(service, request)) == kStatusOk) return true;
+// Gives the status of the last attempt: kStatusOk as soon as one succeeds.
+std::uint8_t try_operation(std::uint8_t service, DiskRequest& request, DiskServices& disk) {
+  std::uint8_t status = status_of(disk.disk_service(service, request));
+  if (status == kStatusOk) return status;
   disk.disk_service(kServiceReset, request);
   for (int attempt = 1; attempt < kAttempts; ++attempt) {
-    if (status_of(disk.disk_service(service, request)) == kStatusOk) return true;
+    status = status_of(disk.disk_service(service, request));
+    if (status == kStatusOk) return status;
   }
-  return false;
+  return status;
 }
 
-// The status the BIOS keeps of the last operation on the drive, which is the verdict.
-std::uint8_t last_status(DiskRequest& request, DiskServices& disk) {
-  return status_of(disk.disk_service(kServiceStatus, request));
+// The verdict of a phase: the status the BIOS keeps of the last operation on the drive. Some
+// BIOSes keep no status of a failed verify or write and report success there; when every
+// attempt of the phase failed, a success is not believed and the last attempt's own status
+// stands.
+std::uint8_t verdict(std::uint8_t attempts, DiskRequest& request, DiskServices& disk) {
+  const std::uint8_t kept = status_of(disk.disk_service(kServiceStatus, request));
+  return kept == kStatusOk ? attempts : kept;
 }
 
 // Appends `text` at `pos`, keeping room for the NUL; gives the new end.
@@ -108,8 +114,7 @@ int check_drive(std::int16_t drive, int mode, char (&message)[kDriveMessageSize]
   DiskRequest request = kept;
 
   // Read test: can the sector be read at all (verify moves no data)?
-  try_operation(kServiceVerify, request, disk);
-  std::uint8_t status = last_status(request, disk);
+  std::uint8_t status = verdict(try_operation(kServiceVerify, request, disk), request, disk);
   put_read_text(message, status);
   if (mode == 0 || status != kStatusOk) return status == kStatusOk ? 1 : 0;
 
@@ -120,11 +125,12 @@ int check_drive(std::int16_t drive, int mode, char (&message)[kDriveMessageSize]
   // Write test: read the sector and put the same bytes back, so its contents stay as they were.
   // When no read succeeded there is nothing to put back, and the read's status is the verdict.
   request = kept;
-  if (try_operation(kServiceRead, request, disk)) {
+  std::uint8_t attempts = try_operation(kServiceRead, request, disk);
+  if (attempts == kStatusOk) {
     request = kept;
-    try_operation(kServiceWrite, request, disk);
+    attempts = try_operation(kServiceWrite, request, disk);
   }
-  status = last_status(request, disk);
+  status = verdict(attempts, request, disk);
   put_write_text(message, status);
   return status == kStatusOk ? 1 : 0;
 }

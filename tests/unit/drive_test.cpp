@@ -224,11 +224,19 @@ TEST(CheckDrive, VerdictComesFromTheStatusService) {
     EXPECT_STREQ(message, "No diskette in drive.");
   }
   {
-    FakeDisk disk;  // four failed verifies, yet the drive reports success
+    FakeDisk disk;  // four failed verifies, yet the drive reports success: not believed
     disk.script = {2, 2, 2, 2};
     disk.status_script = {0};
-    EXPECT_EQ(check_drive(0, 0, message, disk), 1);
-    EXPECT_STREQ(message, "No error.");
+    EXPECT_EQ(check_drive(0, 0, message, disk), 0);
+    EXPECT_STREQ(message, "Unformatted diskette in drive.");
+  }
+  {
+    // A BIOS that keeps no status of a failed write: a write-protected diskette still fails.
+    FakeDisk disk;
+    disk.script = {0, 0, 3, 3, 3, 3};
+    disk.status_script = {0, 0};
+    EXPECT_EQ(check_drive(0, 1, message, disk), 0);
+    EXPECT_STREQ(message, "Diskette is write protected.");
   }
   {
     FakeDisk disk;  // the write succeeds, yet the drive reports write protection
