@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
-.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos clean install package
+.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-bios clean install package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -107,9 +107,26 @@ build-dos/MIVLO.COM: $(DOS_OBJECTS) src/platform/dos/dos.ld
 
 -include $(DOS_OBJECTS:.o=.d)
 
+# The drive test on a bare PC, booted from a disk image: the same INT 13h disk services.
+BIOS_SOURCES = src/records/fields.cpp src/drive/drive.cpp src/platform/dos/disk.cpp \
+  src/platform/dos/runtime.cpp tests/bios/bios_main.cpp tests/bios/start.S
+BIOS_OBJECTS = $(patsubst %,build-dos/%.o,$(BIOS_SOURCES))
+
+build-dos/BOOT.IMG: $(BIOS_OBJECTS) build-dos/tests/bios/boot.S.o src/platform/dos/dos.ld
+	ld -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments -T src/platform/dos/dos.ld \
+	  -o build-dos/bios.elf $(BIOS_OBJECTS)
+	objcopy -O binary build-dos/bios.elf build-dos/bios.bin
+	ld -m elf_i386 -nostdlib --section-start=.boot=0x7c00 -e _boot -o build-dos/boot.elf build-dos/tests/bios/boot.S.o
+	objcopy -O binary -j .boot build-dos/boot.elf build-dos/boot.bin
+	sh tests/bios/make_image.sh build-dos/boot.bin build-dos/bios.bin $@
+
 # MIVLO.COM in DOSBox against the native build, in one headless DOSBox session.
-check-dos: all dos
+check-dos: all dos check-bios
 	sh tests/dos/check_dos.sh $(BUILD) build-dos/MIVLO.COM
+
+# The drive test booted under QEMU (SeaBIOS) and Bochs, headless, for every set-up of drive A:.
+check-bios: build-dos/BOOT.IMG
+	sh tests/bios/check_bios.sh build-dos/BOOT.IMG
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos
