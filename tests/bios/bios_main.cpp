@@ -12,6 +12,11 @@ void put(const char* text) {
   }
 }
 
+void put_digit(int digit) {
+  const char text[] = {static_cast<char>('0' + digit), '\0'};
+  put(text);
+}
+
 }  // namespace
 
 extern "C" void bios_main() {
@@ -20,11 +25,13 @@ extern "C" void bios_main() {
     for (int mode = 0; mode <= 1; ++mode) {
       char message[mivlo::kDriveMessageSize];
       const int result = mivlo::check_drive(static_cast<std::int16_t>(drive), mode, message, disk);
-      const char line[] = {'D', 'R', 'I', 'V', 'E', '=', static_cast<char>('0' + drive), ' ', 'M',
-                           'O', 'D', 'E', '=', static_cast<char>('0' + mode), ' ', 'R', 'E', 'S',
-                           'U', 'L', 'T', '=', static_cast<char>('0' + result), ' ', 'T', 'E',
-                           'X', 'T', '=', '\0'};
-      put(line);
+      put("DRIVE=");
+      put_digit(drive);
+      put(" MODE=");
+      put_digit(mode);
+      put(" RESULT=");
+      put_digit(result);
+      put(" TEXT=");
       put(message);
       put("\n");
     }
