@@ -14,10 +14,9 @@ std::uint16_t clamp(std::size_t size) {
   return size > 0xFFF0 ? 0xFFF0 : static_cast<std::uint16_t>(size);
 }
 
-std::ptrdiff_t write_handle(int fd, const void* data, std::size_t size) {
-  // A write of 0 bytes would truncate the file: never asked for, never passed on.
-  if (size == 0) return 0;
-  const dos::Registers r = dos::int21({.ax = 0x4000,
+// A read (3Fh) or write (40h) on a handle: the bytes moved, or -1.
+std::ptrdiff_t transfer(std::uint16_t function, int fd, const void* data, std::size_t size) {
+  const dos::Registers r = dos::int21({.ax = function,
                                        .bx = static_cast<std::uint16_t>(fd),
                                        .cx = clamp(size),
                                        .dx = dos::offset_of(data)});
@@ -26,6 +25,12 @@ std::ptrdiff_t write_handle(int fd, const void* data, std::size_t size) {
     return -1;
   }
   return r.ax;
+}
+
+std::ptrdiff_t write_handle(int fd, const void* data, std::size_t size) {
+  // A write of 0 bytes would truncate the file: never asked for, never passed on.
+  if (size == 0) return 0;
+  return transfer(0x4000, fd, data, size);
 }
 
 int commit_handle(int fd) {
@@ -88,15 +93,7 @@ OldFile open_old_file(const char* path) {
 }
 
 std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
-  const dos::Registers r = dos::int21({.ax = 0x3F00,
-                                       .bx = static_cast<std::uint16_t>(fd),
-                                       .cx = clamp(size),
-                                       .dx = dos::offset_of(data)});
-  if (r.carry) {
-    errno = EIO;
-    return -1;
-  }
-  return r.ax;
+  return transfer(0x3F00, fd, data, size);
 }
 
 void close_old_file(int fd) {

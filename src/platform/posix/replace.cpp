@@ -61,24 +61,16 @@ int open_directory(int dir_fd, const char* name, int extra_flags) {
   return ::openat(dir_fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extra_flags);
 }
 
-// The kernel's protected-symlinks rule, applied whatever the system's setting and also for
-// root: a link in a sticky, world-writable directory (such as /tmp) is followed only when its
-// owner is the user or the directory's owner, so nobody can plant one there for us to follow.
-bool may_follow(int dir_fd, const struct stat& link) {
+// The kernel's protected-symlinks and protected-regular rules, applied whatever the system's
+// setting and also for root: in a sticky, world-writable directory (such as /tmp) a link is
+// followed, and an existing file written, only when it belongs to the user or to the
+// directory's owner. Nobody can plant a link there for us to follow, or a file for us to pour
+// the data into.
+bool is_trusted_entry(int dir_fd, const struct stat& entry) {
   struct stat dir;
   if (::fstat(dir_fd, &dir) != 0) return false;
   if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-  return link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
-}
-
-// The kernel's protected-regular rule, for the same reason: a file in a sticky, world-writable
-// directory that belongs to neither the user nor the directory's owner may have been put there
-// for us to write into; giving it the content would hand the data to its owner.
-bool may_write_into(int dir_fd, const struct stat& file) {
-  struct stat dir;
-  if (::fstat(dir_fd, &dir) != 0) return false;
-  if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-  return file.st_uid == ::geteuid() || file.st_uid == dir.st_uid;
+  return entry.st_uid == ::geteuid() || entry.st_uid == dir.st_uid;
 }
 
 // Walks `path` a component at a time, following symbolic links by hand, and ends holding the
@@ -128,7 +120,7 @@ bool locate(const char* path, int& dir_fd, char* name) {
       break;
     }
     if (!dot_dot && S_ISLNK(st.st_mode)) {
-      if (++hops > kMaxLinkHops || !may_follow(dir, st)) break;
+      if (++hops > kMaxLinkHops || !is_trusted_entry(dir, st)) break;
       char link[PATH_MAX];
       const ssize_t n = ::readlinkat(dir, component, link, sizeof link);
       if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) break;
@@ -220,9 +212,7 @@ int create_temporary(Target& target) {
 // Gives up the temporary file but keeps the directory, for a write in place after it.
 void discard_temporary(Target& target) {
   close_fd(target.fd);
-  SignalGuard guard;
-  ::unlinkat(target.dir_fd, target.temp_path, 0);
-  g_cleanup_armed = 0;
+  remove_temporary(target);
 }
 
 mode_t current_umask() {
@@ -245,6 +235,10 @@ bool is_member_of(gid_t group) {
     if (groups[i] == group) return true;
   }
   return false;
+}
+
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -314,9 +308,7 @@ Kept keep_attributes(int existing, const struct stat& st, int temp) {
 // closed, so that two runs never mix their records. Never the version-1 file itself: a failed
 // write would leave a fragment of the only copy.
 bool open_in_place(Target& target, const struct stat& st, const FileIdentity& source) {
-  const FileIdentity identity = {static_cast<std::uint64_t>(st.st_dev),
-                                 static_cast<std::uint64_t>(st.st_ino), true};
-  if (identity.same_as(source)) return false;
+  if (identity_of(st).same_as(source)) return false;
   // Non-blocking until it is known to be the file looked at: a FIFO put in its place must not
   // keep the open waiting for a reader.
   const int fd = ::openat(target.dir_fd, target.final_path,
@@ -349,7 +341,7 @@ bool open_existing(Target& target, const FileIdentity& source) {
   }
   if (existing < 0) return false;
   struct stat st;
-  if (::fstat(existing, &st) != 0 || !S_ISREG(st.st_mode) || !may_write_into(target.dir_fd, st)) {
+  if (::fstat(existing, &st) != 0 || !S_ISREG(st.st_mode) || !is_trusted_entry(target.dir_fd, st)) {
     ::close(existing);
     return false;
   }
@@ -385,9 +377,7 @@ bool is_source(int fd, const FileIdentity& source) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return true;
   if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return false;
-  const FileIdentity identity = {static_cast<std::uint64_t>(st.st_dev),
-                                 static_cast<std::uint64_t>(st.st_ino), true};
-  return identity.same_as(source);
+  return identity_of(st).same_as(source);
 }
 
 }  // namespace
