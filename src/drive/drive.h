@@ -42,14 +42,16 @@ enum : std::uint8_t {
   kStatusWriteFault = 0xCC,
 };
 
-// The two platform services the drive test needs.
+// The two services of a system that the drive test needs.
 class DiskServices {
  public:
-  virtual ~DiskServices() = default;
   // The current default drive, 0 for A:.
   virtual int current_drive() = 0;
   // One disk-service call; the high byte of the result is the status byte.
   virtual std::uint16_t disk_service(std::uint8_t service, DiskRequest& request) = 0;
+
+ protected:
+  ~DiskServices() = default;
 };
 
 // 0 for A:, 1 for B:, ...; the current drive when the path has no designator.

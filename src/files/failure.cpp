@@ -5,13 +5,39 @@
 namespace mivlo {
 
 Failure read_failure(Section section) {
-  return static_cast<Failure>(static_cast<int>(Failure::read_objective) +
-                              static_cast<int>(section));
+  switch (section) {
+    case Section::objective:
+      return Failure::read_objective;
+    case Section::high_school:
+      return Failure::read_high_school;
+    case Section::college:
+      return Failure::read_college;
+    case Section::military:
+      return Failure::read_military;
+    case Section::employer:
+      return Failure::read_employer;
+    case Section::reference:
+      return Failure::read_reference;
+  }
+  return Failure::read_header;  // no such section: never reached
 }
 
 Failure write_failure(Section section) {
-  return static_cast<Failure>(static_cast<int>(Failure::write_objective) +
-                              static_cast<int>(section));
+  switch (section) {
+    case Section::objective:
+      return Failure::write_objective;
+    case Section::high_school:
+      return Failure::write_high_school;
+    case Section::college:
+      return Failure::write_college;
+    case Section::military:
+      return Failure::write_military;
+    case Section::employer:
+      return Failure::write_employer;
+    case Section::reference:
+      return Failure::write_reference;
+  }
+  return Failure::write_header;  // no such section: never reached
 }
 
 namespace {

@@ -15,7 +15,7 @@ enum class Failure {
   read_header,
   not_v1_file,
   read_general,
-  read_objective,  // then one per section, in file order
+  read_objective,
   read_high_school,
   read_college,
   read_military,
@@ -25,7 +25,7 @@ enum class Failure {
   new_open,
   write_header,
   write_general,
-  write_objective,  // then one per section, in file order
+  write_objective,
   write_high_school,
   write_college,
   write_military,

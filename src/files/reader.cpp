@@ -64,7 +64,8 @@ Failure read_v1_records(RecordSource& source, RecordSet& rs) {
   return Failure::none;
 }
 
-Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs, FileIdentity* identity) {
+Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
+                     FileIdentity* identity) {
   Outcome outcome;
   const std::int16_t drive = drive_of_path(path, disk);
   if (drive <= 1 && check_drive(drive, 0, outcome.drive_message, disk) == 0) {
@@ -72,15 +73,15 @@ Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs, FileId
     return outcome;
   }
 
-  const OldFile file = open_old_file(path);
-  if (file.fd < 0) {
+  OldFile* file = files.open_old(path);
+  if (file == nullptr) {
     outcome.failure = Failure::old_open;
     return outcome;
   }
-  if (identity != nullptr) *identity = file.identity;
-  FdSource source(file.fd, g_read_buffer, sizeof g_read_buffer, file.read_ahead);
+  if (identity != nullptr) *identity = file->identity();
+  FileSource source(*file, g_read_buffer, sizeof g_read_buffer);
   outcome.failure = read_v1_records(source, rs);
-  close_old_file(file.fd);
+  file->close();
   return outcome;
 }
 

@@ -4,7 +4,7 @@
 
 #include "drive/drive.h"
 #include "files/failure.h"
-#include "files/file_ops.h"
+#include "files/file_service.h"
 #include "files/record_io.h"
 #include "records/record_set.h"
 
@@ -15,7 +15,7 @@ Failure read_v1_records(RecordSource& source, RecordSet& rs);
 
 // The whole reader: drive test, open, records, close. `identity`, when given, receives which
 // file was read, so that the writer never truncates it in place.
-Outcome read_v1_file(const char* path, DiskServices& disk, RecordSet& rs,
+Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
                      FileIdentity* identity = nullptr);
 
 }  // namespace mivlo

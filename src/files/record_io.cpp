@@ -1,7 +1,5 @@
 #include "files/record_io.h"
 
-#include <errno.h>
-
 #include <cstring>
 
 namespace mivlo {
@@ -13,7 +11,7 @@ bool RecordSource::read_record(Byte* dst, std::size_t size) {
   return true;
 }
 
-const Byte* FdSource::next_bytes(std::size_t size) {
+const Byte* FileSource::next_bytes(std::size_t size) {
   if (size > capacity_) return nullptr;
   if (end_ - start_ < size) {
     // Keep the bytes read ahead and read behind them.
@@ -22,12 +20,9 @@ const Byte* FdSource::next_bytes(std::size_t size) {
     start_ = 0;
     while (end_ < size) {
       const std::size_t room = read_ahead_ ? capacity_ - end_ : size - end_;
-      const std::ptrdiff_t n = read_some(fd_, buffer_ + end_, room);
-      if (n > 0) {
-        end_ += static_cast<std::size_t>(n);
-      } else if (n == 0 || errno != EINTR) {
-        return nullptr;
-      }
+      const std::ptrdiff_t n = file_.read(buffer_ + end_, room);
+      if (n <= 0) return nullptr;
+      end_ += static_cast<std::size_t>(n);
     }
   }
   const Byte* record = buffer_ + start_;
@@ -35,15 +30,11 @@ const Byte* FdSource::next_bytes(std::size_t size) {
   return record;
 }
 
-bool write_whole(const FileOps& ops, int fd, const Byte* src, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const std::ptrdiff_t n = ops.write(fd, src + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      return false;
-    }
+bool write_whole(Target& target, const Byte* src, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const std::ptrdiff_t n = target.write(src + done, size - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
   }
   return true;
 }

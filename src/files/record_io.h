@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "files/file_ops.h"
+#include "files/file_service.h"
 #include "records/layouts.h"
 
 namespace mivlo {
@@ -29,23 +29,22 @@ class RecordSink {
 };
 
 // Writes until the whole record is stored; fails on an error or a write that makes no progress.
-bool write_whole(const FileOps& ops, int fd, const Byte* src, std::size_t size);
+bool write_whole(Target& target, const Byte* src, std::size_t size);
 
-// Reads a descriptor into a buffer of the caller's. With `read_ahead` (a regular file) it reads
-// in large blocks, so that records cost no system call of their own; without it, it asks for
-// no byte beyond what was asked of it, so a pipe or a terminal keeps what follows the file. A
-// read that delivers part of what is missing is continued, one that a signal interrupted is
-// retried; it reads only while what was asked for is incomplete, so it never waits for data
-// beyond it.
-class FdSource final : public RecordSource {
+// Reads the old file into a buffer of the caller's. Where the file may be read ahead (a regular
+// file) it reads in large blocks, so that records cost no system call of their own; elsewhere
+// it asks for no byte beyond what was asked of it, so a pipe or a terminal keeps what follows
+// the file. A read that delivers part of what is missing is continued; it reads only while
+// what was asked for is incomplete, so it never waits for data beyond it.
+class FileSource final : public RecordSource {
  public:
-  FdSource(int fd, Byte* buffer, std::size_t capacity, bool read_ahead)
-      : fd_(fd), buffer_(buffer), capacity_(capacity), read_ahead_(read_ahead) {}
+  FileSource(OldFile& file, Byte* buffer, std::size_t capacity)
+      : file_(file), buffer_(buffer), capacity_(capacity), read_ahead_(file.read_ahead()) {}
   const Byte* next_bytes(std::size_t size) override;
   std::size_t capacity() const override { return capacity_; }
 
  private:
-  int fd_;
+  OldFile& file_;
   Byte* buffer_;
   std::size_t capacity_;
   bool read_ahead_;
@@ -53,16 +52,15 @@ class FdSource final : public RecordSource {
   std::size_t end_ = 0;    // end of the bytes read
 };
 
-class FdSink final : public RecordSink {
+class TargetSink final : public RecordSink {
  public:
-  FdSink(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
+  explicit TargetSink(Target& target) : target_(target) {}
   bool write_record(const Byte* src, std::size_t size) override {
-    return write_whole(ops_, fd_, src, size);
+    return write_whole(target_, src, size);
   }
 
  private:
-  const FileOps& ops_;
-  int fd_;
+  Target& target_;
 };
 
 // A version-1 file held in memory.

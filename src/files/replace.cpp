@@ -1,55 +1,52 @@
-// The replacement sequence, the same on every system: the temporary file is finished, synced,
+// The replacement sequence, the same on every system: a temporary file is finished, synced,
 // closed and put in place; any failure on the way removes it and leaves the target as it was.
 #include "files/replace.h"
 
 namespace mivlo {
 
-CommitResult commit_target(Target& target, const FileOps& ops) {
-  switch (target.kind) {
-    case TargetKind::inherited:
-      // Not ours to close; a file or disk behind it is still made durable.
-      if (needs_sync(target.fd) && ops.fsync(target.fd) != 0) return CommitResult::sync_failed;
-      return CommitResult::ok;
-    case TargetKind::device:
-    case TargetKind::in_place: {
-      const bool synced = !needs_sync(target.fd) || ops.fsync(target.fd) == 0;
-      const bool closed = ops.close(target.fd) == 0;  // also lets go of the lock
-      target.fd = -1;
-      release_target(target);
-      return synced && closed ? CommitResult::ok : CommitResult::sync_failed;
-    }
-    case TargetKind::temporary:
-      break;
-  }
+namespace {
 
-  if (!finish_content(target)) {
-    abort_target(target, ops);
-    return CommitResult::rename_failed;
-  }
-  if (ops.fsync(target.fd) != 0) {
-    abort_target(target, ops);
-    return CommitResult::sync_failed;
-  }
-  const int closed = ops.close(target.fd);
-  target.fd = -1;
-  if (closed != 0) {
-    abort_target(target, ops);
-    return CommitResult::sync_failed;
-  }
-  if (!put_in_place(target, ops)) {
-    release_target(target);
-    return CommitResult::rename_failed;
-  }
-  sync_directory(target);
-  release_target(target);
-  return CommitResult::ok;
+// A target written where it stands: only its durability is left to check.
+CommitFailure commit_direct(Target& target) {
+  const bool synced = !target.needs_sync() || target.sync();
+  const bool closed = target.close();  // also lets go of a lock
+  target.release();
+  return synced && closed ? CommitFailure::none : CommitFailure::last_record;
 }
 
-void abort_target(Target& target, const FileOps& ops) {
-  if (target.kind != TargetKind::inherited && target.fd >= 0) ops.close(target.fd);
-  target.fd = -1;
-  if (target.kind == TargetKind::temporary) remove_temporary(target);
-  release_target(target);
+CommitFailure commit_temporary(Target& target) {
+  if (!target.finish_content()) {
+    // The content is whole, but the file would not be what the old one was.
+    abort_target(target);
+    return CommitFailure::new_path;
+  }
+  if (!target.sync()) {
+    abort_target(target);
+    return CommitFailure::last_record;
+  }
+  if (!target.close()) {
+    abort_target(target);
+    return CommitFailure::last_record;
+  }
+  if (!target.put_in_place()) {
+    target.release();
+    return CommitFailure::new_path;
+  }
+  target.sync_directory();
+  target.release();
+  return CommitFailure::none;
+}
+
+}  // namespace
+
+CommitFailure commit_target(Target& target) {
+  return target.is_temporary() ? commit_temporary(target) : commit_direct(target);
+}
+
+void abort_target(Target& target) {
+  target.close();
+  if (target.is_temporary()) target.remove_temporary();
+  target.release();
 }
 
 }  // namespace mivlo

@@ -36,7 +36,7 @@ Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written)
   return Failure::none;
 }
 
-Outcome write_v2_file(const char* path, DiskServices& disk, const FileOps& ops, RecordSet& rs,
+Outcome write_v2_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
                       const FileIdentity& source) {
   Outcome outcome;
   const std::int16_t drive = drive_of_path(path, disk);
@@ -45,26 +45,26 @@ Outcome write_v2_file(const char* path, DiskServices& disk, const FileOps& ops, 
     return outcome;
   }
 
-  Target target;
-  if (!open_target(path, source, target)) {
+  Target* target = files.open_target(path, source);
+  if (target == nullptr) {
     outcome.failure = Failure::new_open;
     return outcome;
   }
 
-  FdSink sink(ops, target.fd);
+  TargetSink sink(*target);
   Failure last_written = Failure::none;
   outcome.failure = write_v2_records(sink, rs, last_written);
   if (outcome.failure != Failure::none) {
-    abort_target(target, ops);
+    abort_target(*target);
     return outcome;
   }
-  switch (commit_target(target, ops)) {
-    case CommitResult::ok:
+  switch (commit_target(*target)) {
+    case CommitFailure::none:
       break;
-    case CommitResult::sync_failed:
+    case CommitFailure::last_record:
       outcome.failure = last_written;
       break;
-    case CommitResult::rename_failed:
+    case CommitFailure::new_path:
       outcome.failure = Failure::new_open;
       break;
   }

@@ -4,7 +4,7 @@
 
 #include "drive/drive.h"
 #include "files/failure.h"
-#include "files/file_ops.h"
+#include "files/file_service.h"
 #include "files/record_io.h"
 #include "records/record_set.h"
 
@@ -17,7 +17,7 @@ Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written)
 
 // The whole writer: drive test, target opened, records, then the target replaced. `source` is
 // the version-1 file that was read: a target that is that file is replaced, never truncated.
-Outcome write_v2_file(const char* path, DiskServices& disk, const FileOps& ops, RecordSet& rs,
+Outcome write_v2_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
                       const FileIdentity& source = FileIdentity{});
 
 }  // namespace mivlo

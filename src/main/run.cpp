@@ -30,8 +30,8 @@ int fail(Console& console, const Outcome& outcome) {
 
 }  // namespace
 
-int run(int argc, const char* const* argv, DiskServices& disk, const FileOps& ops, RecordSet& rs,
-        Console& console) {
+int run(int argc, const char* const* argv, System& system, RecordSet& rs) {
+  Console& console = system.console;
   if (argc == 2 && std::strcmp(argv[1], "/?") == 0) {
     print_text(console, kHelp);
     return kExitFailure;
@@ -43,10 +43,10 @@ int run(int argc, const char* const* argv, DiskServices& disk, const FileOps& op
 
   init_record_set(rs);
   FileIdentity old_file;
-  const Outcome read = read_v1_file(argv[1], disk, rs, &old_file);
+  const Outcome read = read_v1_file(argv[1], system.disk, system.files, rs, &old_file);
   if (read.failure != Failure::none) return fail(console, read);
   convert_to_v2(rs);
-  const Outcome written = write_v2_file(argv[2], disk, ops, rs, old_file);
+  const Outcome written = write_v2_file(argv[2], system.disk, system.files, rs, old_file);
   if (written.failure != Failure::none) return fail(console, written);
   return kExitSuccess;
 }

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host.h"
 #include "main/run.h"
 #include "support/fake_disk.h"
-#include "support/faulty_ops.h"
+#include "support/faulty_files.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
@@ -70,16 +71,19 @@ class FaultSweep : public ::testing::Test {
  protected:
   void SetUp() override { disk_.current = 2; }
 
-  int convert(const std::string& old_path, const std::string& new_path, const FileOps& ops) {
+  int convert(const std::string& old_path, const std::string& new_path, Files& files) {
     const char* argv[] = {"mivlo", old_path.c_str(), new_path.c_str()};
     auto rs = std::make_unique<RecordSet>();
     console_.out.clear();
-    return run(3, argv, disk_, ops, *rs, console_);
+    System system{console_, disk_, files};
+    return run(3, argv, system, *rs);
   }
 
   test::TempDir dir_;
   test::FakeDisk disk_;
   StringConsole console_;
+  SystemFiles system_files_;
+  test::FaultyFiles faulty_files_{system_files_};
 };
 
 TEST_F(FaultSweep, EveryWriteFailureLeavesTheExistingTarget) {
@@ -92,14 +96,14 @@ TEST_F(FaultSweep, EveryWriteFailureLeavesTheExistingTarget) {
 
   for (const FaultPoint& point : fault_points()) {
     test::g_inject = point.inject;
-    EXPECT_EQ(convert(old_path, new_path, test::kFaultyOps), 1) << point.name;
+    EXPECT_EQ(convert(old_path, new_path, faulty_files_), 1) << point.name;
     EXPECT_EQ(console_.out, point.message) << point.name;
     EXPECT_TRUE(state_of(new_path) == before) << point.name;
     EXPECT_EQ(dir_.entries(), (std::set<std::string>{"old.res", "new.res"})) << point.name;
   }
   // The sweep reached past the last record: with no failure injected, the file is replaced.
   test::g_inject = {};
-  EXPECT_EQ(convert(old_path, new_path, test::kFaultyOps), 0);
+  EXPECT_EQ(convert(old_path, new_path, faulty_files_), 0);
   EXPECT_EQ(test::read_file(new_path).size(), kV2MaxSize);
   EXPECT_EQ(test::g_inject.write_calls, 2 + 6 * 9);
 }
@@ -111,13 +115,13 @@ TEST_F(FaultSweep, EveryWriteFailureLeavesTheOldFileWhenBothNamesAreOne) {
 
   for (const FaultPoint& point : fault_points()) {
     test::g_inject = point.inject;
-    EXPECT_EQ(convert(path, path, test::kFaultyOps), 1) << point.name;
+    EXPECT_EQ(convert(path, path, faulty_files_), 1) << point.name;
     EXPECT_EQ(console_.out, point.message) << point.name;
     EXPECT_TRUE(state_of(path) == before) << point.name;
     EXPECT_EQ(dir_.entries(), std::set<std::string>{"resume.res"}) << point.name;
   }
   test::g_inject = {};
-  EXPECT_EQ(convert(path, path, test::kFaultyOps), 0);
+  EXPECT_EQ(convert(path, path, faulty_files_), 0);
   EXPECT_EQ(test::read_file(path).size(), kV2MaxSize);
 }
 
@@ -152,7 +156,7 @@ TEST_F(FaultSweep, EveryShortOldFileIsRefusedBeforeTheTargetIsTouched) {
 
   for (const Cut& cut : cuts) {
     V1Fixture(full).cut(cut.at).write(old_path);
-    EXPECT_EQ(convert(old_path, new_path, kSystemFileOps), 1) << cut.at;
+    EXPECT_EQ(convert(old_path, new_path, system_files_), 1) << cut.at;
     EXPECT_EQ(console_.out, cut.message) << cut.at;
     EXPECT_TRUE(state_of(new_path) == before) << cut.at;
     EXPECT_EQ(dir_.entries(), (std::set<std::string>{"old.res", "new.res"})) << cut.at;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "files/reader.h"
+#include "platform/posix/old_file.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
@@ -61,7 +62,9 @@ PipeRead read_through_pipe(const Bytes& file, std::size_t chunk, bool interrupt)
   std::thread reader([&] {
     reader_tid = static_cast<pid_t>(::syscall(SYS_gettid));
     static Byte buffer[64 * 1024];
-    FdSource source(fds[0], buffer, sizeof buffer, false);
+    PosixOldFile pipe;
+    ASSERT_TRUE(pipe.adopt(fds[0]));
+    FileSource source(pipe, buffer, sizeof buffer);
     result.failure = read_v1_records(source, *result.rs);
     done = true;
   });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/failure.h"
+#include "host.h"
 #include "support/fake_disk.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
@@ -31,8 +32,9 @@ Result run_with(std::vector<const char*> args, test::FakeDisk& disk) {
   args.insert(args.begin(), "mivlo");
   auto rs = std::make_unique<RecordSet>();
   StringConsole console;
-  const int status =
-      run(static_cast<int>(args.size()), args.data(), disk, kSystemFileOps, *rs, console);
+  SystemFiles files;
+  System system{console, disk, files};
+  const int status = run(static_cast<int>(args.size()), args.data(), system, *rs);
   return {status, console.out};
 }
 

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "files/replace.h"
 #include "files/writer.h"
+#include "host.h"
 #include "support/conversion.h"
 #include "support/fake_disk.h"
-#include "support/faulty_ops.h"
+#include "support/faulty_files.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
@@ -56,8 +56,9 @@ void announce_and_wait() {
   test::g_inject.on_fsync = announce_and_wait;
   test::FakeDisk disk;
   disk.current = 2;
-  _exit(write_v2_file(target.c_str(), disk, test::kFaultyOps, *rs).failure == Failure::none ? 0
-                                                                                            : 3);
+  static SystemFiles system_files;
+  test::FaultyFiles files(system_files);
+  _exit(write_v2_file(target.c_str(), disk, files, *rs).failure == Failure::none ? 0 : 3);
 }
 
 struct Case {

@@ -13,10 +13,11 @@
 
 #include "files/reader.h"
 #include "files/writer.h"
+#include "host.h"
 #include "records/convert.h"
 #include "support/conversion.h"
 #include "support/fake_disk.h"
-#include "support/faulty_ops.h"
+#include "support/faulty_files.h"
 #include "support/temp_dir.h"
 
 namespace mivlo {
@@ -34,6 +35,8 @@ class WriterOnDisk : public ::testing::Test {
   test::TempDir dir_;
   const std::string target_ = dir_ / "new.res";
   test::FakeDisk disk_;
+  SystemFiles system_files_;
+  test::FaultyFiles faulty_files_{system_files_};
 };
 
 TEST_F(WriterOnDisk, SuccessReplacesTheTargetWithTheNewBytes) {
@@ -41,7 +44,7 @@ TEST_F(WriterOnDisk, SuccessReplacesTheTargetWithTheNewBytes) {
   test::write_bytes(target_, test::to_bytes("old"));
   ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
   test::g_inject.halve = true;  // partial writes are continued to the whole record
-  ASSERT_EQ(write_v2_file(target_.c_str(), disk_, test::kFaultyOps, *rs).failure, Failure::none);
+  ASSERT_EQ(write_v2_file(target_.c_str(), disk_, faulty_files_, *rs).failure, Failure::none);
   EXPECT_EQ(test::read_file(target_), test::v2_bytes(*rs));
   EXPECT_GT(test::g_inject.write_calls, 2 * 56);
   struct stat st;
@@ -54,7 +57,7 @@ TEST_F(WriterOnDisk, FailedDriveTestOpensNothing) {
   disk_.script = {0x80, 0x80, 0x80, 0x80};
   auto rs = test::converted_set(V1Fixture());
   const std::string path = "B:" + target_;
-  const Outcome outcome = write_v2_file(path.c_str(), disk_, kSystemFileOps, *rs);
+  const Outcome outcome = write_v2_file(path.c_str(), disk_, system_files_, *rs);
   EXPECT_EQ(outcome.failure, Failure::new_drive);
   EXPECT_STREQ(outcome.drive_message, "No diskette in drive.");
   EXPECT_TRUE(dir_.entries().empty());
@@ -72,10 +75,11 @@ TEST_F(WriterOnDisk, InheritedDescriptorOfTheOldFileIsRefused) {
   auto rs = std::make_unique<RecordSet>();
   init_record_set(*rs);
   FileIdentity source;
-  ASSERT_EQ(read_v1_file(old_path.c_str(), disk_, *rs, &source).failure, Failure::none);
+  ASSERT_EQ(read_v1_file(old_path.c_str(), disk_, system_files_, *rs, &source).failure,
+            Failure::none);
   convert_to_v2(*rs);
   const std::string target = "/dev/fd/" + std::to_string(fd);
-  EXPECT_EQ(write_v2_file(target.c_str(), disk_, kSystemFileOps, *rs, source).failure,
+  EXPECT_EQ(write_v2_file(target.c_str(), disk_, system_files_, *rs, source).failure,
             Failure::new_open);
   ::close(fd);
   EXPECT_EQ(test::read_file(old_path), before);
@@ -100,9 +104,9 @@ TEST_F(WriterOnDisk, BlockDeviceIsSyncedBeforeSuccess) {
 
   auto rs = test::converted_set(V1Fixture::all_slots_filled());
   test::g_inject.fail_fsync = true;
-  const Failure failed = write_v2_file(device, disk_, test::kFaultyOps, *rs).failure;
+  const Failure failed = write_v2_file(device, disk_, faulty_files_, *rs).failure;
   test::g_inject = test::Injected{};
-  const Failure written = write_v2_file(device, disk_, test::kFaultyOps, *rs).failure;
+  const Failure written = write_v2_file(device, disk_, faulty_files_, *rs).failure;
   const std::string detach = std::string("losetup -d ") + device;
   EXPECT_EQ(std::system(detach.c_str()), 0);
 

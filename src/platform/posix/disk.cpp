@@ -15,10 +15,6 @@ namespace mivlo {
 
 namespace {
 
-// A 1.44 MB diskette: 80 cylinders, 2 heads, 18 sectors per track.
-constexpr unsigned kDefaultHeads = 2;
-constexpr unsigned kDefaultSectorsPerTrack = 18;
-
 std::uint8_t status_of_errno(int error, bool writing) {
   switch (error) {
     case ENOENT:
@@ -45,12 +41,7 @@ std::uint8_t status_of_errno(int error, bool writing) {
   }
 }
 
-struct Geometry {
-  unsigned heads;
-  unsigned sectors_per_track;
-};
-
-Geometry geometry_of([[maybe_unused]] int fd, [[maybe_unused]] const struct stat& st) {
+DiskGeometry geometry_of([[maybe_unused]] int fd, [[maybe_unused]] const struct stat& st) {
 #if defined(__linux__)
   // Only a block device can be a floppy drive; an image file has no geometry of its own.
   if (S_ISBLK(st.st_mode)) {
@@ -60,7 +51,7 @@ Geometry geometry_of([[maybe_unused]] int fd, [[maybe_unused]] const struct stat
     }
   }
 #endif
-  return {kDefaultHeads, kDefaultSectorsPerTrack};
+  return kDiskette144;
 }
 
 std::uint8_t read_sector(int fd, std::uint8_t* data, off_t offset) {
@@ -95,15 +86,10 @@ std::uint8_t transfer_open(int fd, std::uint8_t service, const DiskRequest& requ
   // A device or image that nobody may write is write-protected, for root too.
   if (writing && (st.st_mode & 0222) == 0) return kStatusWriteProtected;
 
-  const Geometry geometry = geometry_of(fd, st);
-  if (request.sector == 0 || request.sector > geometry.sectors_per_track ||
-      request.head >= geometry.heads) {
-    return kStatusSectorNotFound;
-  }
-  const off_t first = ((static_cast<off_t>(request.track) * geometry.heads + request.head) *
-                           geometry.sectors_per_track +
-                       (request.sector - 1)) *
-                      static_cast<off_t>(kSectorSize);
+  std::uint64_t offset = 0;
+  const std::uint8_t placed = sector_offset(request, geometry_of(fd, st), offset);
+  if (placed != kStatusOk) return placed;
+  const off_t first = static_cast<off_t>(offset);
   const off_t end = first + static_cast<off_t>(request.count) * static_cast<off_t>(kSectorSize);
   // An image file has the fixed size of its diskette: a write behind its end must not grow it.
   if (writing && S_ISREG(st.st_mode) && end > st.st_size) return kStatusWriteFault;
@@ -127,7 +113,7 @@ std::uint8_t transfer_open(int fd, std::uint8_t service, const DiskRequest& requ
   return kStatusOk;
 }
 
-std::uint8_t transfer(const char* path, std::uint8_t service, const DiskRequest& request) {
+std::uint8_t transfer_path(const char* path, std::uint8_t service, const DiskRequest& request) {
   if (path == nullptr) return kStatusTimeOut;
   if (request.count == 0 || (service != kServiceVerify && request.buffer == nullptr)) {
     return kStatusBadCommand;
@@ -154,24 +140,9 @@ int PosixDisk::current_drive() {
   return 2;
 }
 
-std::uint16_t PosixDisk::disk_service(std::uint8_t service, DiskRequest& request) {
-  const std::uint8_t drive_code = static_cast<std::uint8_t>(request.drive & 0xFF);
-  std::uint8_t status = kStatusOk;
-  switch (service) {
-    case kServiceReset:
-      break;
-    case kServiceStatus:
-      return static_cast<std::uint16_t>(last_status_[drive_code] << 8);
-    case kServiceRead:
-    case kServiceWrite:
-    case kServiceVerify:
-      status = transfer(drive_code <= 1 ? paths_[drive_code] : nullptr, service, request);
-      break;
-    default:
-      status = kStatusBadCommand;
-  }
-  last_status_[drive_code] = status;
-  return static_cast<std::uint16_t>(status << 8);
+std::uint8_t PosixDisk::transfer(std::uint8_t service, const DiskRequest& request) {
+  const unsigned drive_code = request.drive & 0xFF;
+  return transfer_path(drive_code <= 1 ? paths_[drive_code] : nullptr, service, request);
 }
 
 }  // namespace mivlo

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "drive/drive.h"
+#include "drive/hosted_disk.h"
 
 namespace mivlo {
 
-class PosixDisk : public DiskServices {
+class PosixDisk final : public HostedDisk {
  public:
   // Drive 0 is /dev/fd0, drive 1 is /dev/fd1.
   PosixDisk();
@@ -19,23 +19,19 @@ class PosixDisk : public DiskServices {
   // Always 2 (C:): there is no current diskette drive, so a path without a drive is not tested.
   int current_drive() override;
 
-  // Services 0x00 to 0x04 on drive code request.drive & 0xFF; only codes 0 and 1 have a device.
-  // Verify and read read `count` sectors of 512 bytes (read into request.buffer), write writes
-  // them from request.buffer. Each call opens the device and closes it again.
-  // Gives the status byte in the high byte; the low byte is 0. Statuses:
-  //   0x00 success; 0x01 unknown service or bad request;
+  // Only drive codes 0 and 1 have a device. Verify and read read `count` sectors of 512 bytes
+  // (read into request.buffer), write writes them from request.buffer. Each call opens the
+  // device and closes it again. Statuses:
+  //   0x00 success; 0x01 bad request;
   //   0x02 sector cannot be read (I/O error, beyond the end of the medium);
   //   0x03 write refused (read-only medium, or a device with no write permission bit at all,
   //        which holds for root too); 0x04 sector outside the geometry;
   //   0x80 no device or no medium; 0xAA busy or not ready; 0xBB any other error;
   //   0xCC sector cannot be written.
-  // Service 0x01 gives the status of the last operation on that drive code; a reset succeeds
-  // and, as on the BIOS, leaves the status 0.
-  std::uint16_t disk_service(std::uint8_t service, DiskRequest& request) override;
+  std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) override;
 
  private:
   const char* paths_[2];
-  std::uint8_t last_status_[256] = {};
 };
 
 }  // namespace mivlo

@@ -1,14 +1,9 @@
 // What the portable code takes from the system's limits.
 #pragma once
 
-#include <limits.h>
-
 #include <cstddef>
 
 namespace mivlo {
-
-// Room for a target's path, NUL included.
-inline constexpr std::size_t kTargetPathCapacity = PATH_MAX;
 
 // What the version-1 reader holds at once: the largest section, 255 employer records of 592
 // bytes, so that a section comes in one piece.

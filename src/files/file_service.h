@@ -1,0 +1,89 @@
+// What the conversion asks of a system's files: the version-1 file to read and the target to
+// write. Each system gives one `Files` object; the files it opens are objects of that system,
+// holding its state (a descriptor and a directory, a handle, a DOS attribute word) where the
+// portable code never sees it. A test puts a twin in front of the system's object that fails
+// any chosen call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mivlo {
+
+// Which file a name stands for, whatever name or link reached it: the volume and the file's
+// number on it, as the system tells them. Unknown where the system has no such numbers.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool known = false;
+
+  bool same_as(const FileIdentity& other) const {
+    return known && other.known && volume == other.volume && file == other.file;
+  }
+};
+
+// The version-1 file, open for reading.
+class OldFile {
+ public:
+  // One read of at most `size` bytes: the number read, 0 at the end, -1 on an error. A read
+  // that a signal broke off is retried, not reported.
+  virtual std::ptrdiff_t read(void* data, std::size_t size) = 0;
+  virtual void close() = 0;
+  // A regular file may be read ahead in large blocks; from anything else (a pipe, a terminal,
+  // a device) no byte past the last record is taken, so what follows stays for the next reader.
+  virtual bool read_ahead() const = 0;
+  virtual FileIdentity identity() const = 0;
+
+ protected:
+  ~OldFile() = default;
+};
+
+// Where the new content goes: a temporary file that takes the target's place once it is
+// complete, or the target itself written where it stands (a device, a pipe, a descriptor the
+// program already holds, an existing file that cannot be replaced).
+class Target {
+ public:
+  // Stores up to `size` bytes: the number stored (0 when none could be), or -1 on an error. A
+  // write that a signal broke off is retried, not reported.
+  virtual std::ptrdiff_t write(const void* data, std::size_t size) = 0;
+  virtual bool is_temporary() const = 0;
+  // Whether what is written lives on a disk and must reach stable storage before success is
+  // reported (not a terminal, a pipe or a device such as NUL).
+  virtual bool needs_sync() = 0;
+  virtual bool sync() = 0;
+  // Closes what was written (a descriptor the program inherited stays open). False when the
+  // close reports an error; closing again does nothing and succeeds.
+  virtual bool close() = 0;
+  // A temporary file, after the last record and before the sync: puts back what writing undid.
+  // False when that cannot be done.
+  virtual bool finish_content() = 0;
+  // A closed temporary file takes the target's place. False when it cannot: the target is as
+  // it was, and the temporary file is removed, unless the target is already gone (DOS renames
+  // only onto a free name), where it holds the only copy of the content and stays.
+  virtual bool put_in_place() = 0;
+  // Removes the temporary file.
+  virtual void remove_temporary() = 0;
+  // Makes the new name durable, best effort: the content is already in place.
+  virtual void sync_directory() = 0;
+  // Lets go of whatever the open held besides the file itself (its directory, say).
+  virtual void release() = 0;
+
+ protected:
+  ~Target() = default;
+};
+
+class Files {
+ public:
+  // Opens the old file for reading, byte for byte; null when it cannot be opened or names a
+  // directory.
+  virtual OldFile* open_old(const char* path) = 0;
+  // Opens where the new content goes; null when the path cannot be written: a directory, a
+  // missing directory, a read-only file, a loop of links, a link that may not be followed, or
+  // a file that could only be written in place while it is `source`, the version-1 file.
+  virtual Target* open_target(const char* path, const FileIdentity& source) = 0;
+
+ protected:
+  ~Files() = default;
+};
+
+}  // namespace mivlo

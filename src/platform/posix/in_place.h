@@ -1,0 +1,13 @@
+// A target written where it stands: truncated and written under an exclusive lock, so that two
+// runs never mix their records.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace mivlo {
+
+// Opens `name` in `dir_fd` for writing, locked and truncated, provided it is still the file
+// `st` describes; the lock holds until the descriptor is closed. The descriptor, or -1.
+int open_in_place(int dir_fd, const char* name, const struct stat& st);
+
+}  // namespace mivlo

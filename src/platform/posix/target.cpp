@@ -1,0 +1,230 @@
+#include "platform/posix/target.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/posix/attributes.h"
+#include "platform/posix/in_place.h"
+#include "platform/posix/path_walk.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/trust.h"
+
+namespace mivlo {
+
+namespace {
+
+std::uint32_t entropy() {
+  std::uint32_t word = 0;
+  if (::getrandom(&word, sizeof word, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof word)) {
+    return word;
+  }
+  return static_cast<std::uint32_t>(::getpid()) ^ static_cast<std::uint32_t>(::time(nullptr));
+}
+
+// A descriptor written where it stands must not be the version-1 file (or the disk it was read
+// from): a failed write would leave a fragment of the only copy.
+bool is_source(int fd, const FileIdentity& source) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return true;
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return false;
+  return identity_of(st).same_as(source);
+}
+
+}  // namespace
+
+bool PosixTarget::open(const char* path, const FileIdentity& source) {
+  fd_ = -1;
+  kind_ = Kind::temporary;
+  dir_fd_ = -1;
+  set_id_mode_ = 0;
+  if (path[0] == '\0') return false;
+
+  const int inherited = inherited_descriptor(path);
+  if (inherited >= 0) {
+    const int flags = ::fcntl(inherited, F_GETFL);
+    if (flags >= 0) {
+      fd_ = inherited;
+      kind_ = Kind::inherited;
+      return (flags & O_ACCMODE) != O_RDONLY && !is_source(inherited, source);
+    }
+  }
+
+  if (!locate(path, dir_fd_, name_)) return false;
+  bool opened = false;
+  struct stat st;
+  if (::fstatat(dir_fd_, name_, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    opened = errno == ENOENT && open_new();
+  } else if (S_ISREG(st.st_mode)) {
+    opened = open_existing(st, source);
+  } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) && may_write(dir_fd_, name_, st)) {
+    opened = open_device(source);
+  }
+  if (!opened) release();
+  return opened;
+}
+
+bool PosixTarget::open_new() {
+  if (!create_temporary()) return false;
+  // A plain create's permissions, so that the user finds no surprising new file.
+  if (give_created_mode(fd_)) return true;
+  discard_temporary();
+  return false;
+}
+
+// An existing regular file that we may write: replaced by a new file that carries all of its
+// attributes, or written in place where that cannot be (a directory we may not write, an owner
+// or group we cannot give).
+bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& source) {
+  TargetFacts facts = {};
+  facts.writable = may_write(dir_fd_, name_, named);
+  struct stat st = named;
+  if (facts.writable) {
+    // Opened as it stands, only to read its attributes and to know it by its inode.
+    constexpr int kPeek = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int existing = ::openat(dir_fd_, name_, O_RDONLY | kPeek);
+    if (existing < 0 && errno == EACCES) existing = ::openat(dir_fd_, name_, O_WRONLY | kPeek);
+    if (existing < 0) return false;
+    if (::fstat(existing, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(existing);
+      return false;
+    }
+    facts.trusted = is_trusted_entry(dir_fd_, st);
+    facts.same_file = identity_of(st).same_as(source);
+    if (facts.trusted) facts.new_file = make_replacement(existing, st, facts.attributes_kept);
+    ::close(existing);
+  }
+
+  switch (choose_route(facts)) {
+    case Route::replace:
+      set_id_mode_ = (st.st_mode & (S_ISUID | S_ISGID)) != 0 ? st.st_mode & 07777 : 0;
+      return true;
+    case Route::in_place:
+      fd_ = open_in_place(dir_fd_, name_, st);
+      kind_ = Kind::in_place;
+      return fd_ >= 0;
+    case Route::refuse:
+      break;
+  }
+  if (facts.new_file == NewFile::made) discard_temporary();
+  return false;
+}
+
+NewFile PosixTarget::make_replacement(int existing, const struct stat& st, bool& attributes_kept) {
+  if (!can_keep_owner(st)) return NewFile::owner_not_kept;
+  if (!create_temporary()) {
+    // Only a directory we may not write (or one mounted read-only around a writable file)
+    // keeps a new file out; any other reason (a full disk, say) would fail a write in place too.
+    return errno == EACCES || errno == EPERM || errno == EROFS ? NewFile::not_writable
+                                                               : NewFile::failed;
+  }
+  switch (keep_attributes(existing, st, fd_)) {
+    case Kept::all:
+      attributes_kept = true;
+      return NewFile::made;
+    case Kept::not_owner:
+      discard_temporary();
+      return NewFile::owner_not_kept;
+    case Kept::refused:
+      break;
+  }
+  return NewFile::made;
+}
+
+// A device or FIFO: written directly, never replaced.
+bool PosixTarget::open_device(const FileIdentity& source) {
+  fd_ = ::openat(dir_fd_, name_, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  kind_ = Kind::device;
+  if (fd_ < 0) return false;
+  if (!is_source(fd_, source)) return true;
+  close();
+  return false;
+}
+
+// Creates ".<name>.<random>.tmp" beside the final file, exclusively and owner-only.
+bool PosixTarget::create_temporary() {
+  const std::uint32_t seed = entropy();
+  for (unsigned attempt = 0; attempt < 16; ++attempt) {
+    temporary_name(name_, temporary_number(seed, attempt), temp_name_, sizeof temp_name_);
+    SignalGuard guard;
+    fd_ = ::openat(dir_fd_, temp_name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   S_IRUSR | S_IWUSR);
+    if (fd_ >= 0) {
+      kind_ = Kind::temporary;
+      arm_cleanup(dir_fd_, temp_name_);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Gives up the temporary file but keeps the directory, for a write in place after it.
+void PosixTarget::discard_temporary() {
+  close();
+  remove_temporary();
+}
+
+std::ptrdiff_t PosixTarget::write(const void* data, std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::write(fd_, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+bool PosixTarget::needs_sync() {
+  struct stat st;
+  return ::fstat(fd_, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+bool PosixTarget::sync() {
+  return ::fsync(fd_) == 0;
+}
+
+bool PosixTarget::close() {
+  // A descriptor the program inherited is not its to close.
+  const int fd = kind_ == Kind::inherited ? -1 : fd_;
+  fd_ = -1;
+  return fd < 0 || ::close(fd) == 0;
+}
+
+bool PosixTarget::finish_content() {
+  if (set_id_mode_ == 0) return true;
+  // A write by anyone but root clears the set-ID bits: they go back once the content is written.
+  struct stat st;
+  return ::fchmod(fd_, set_id_mode_) == 0 && ::fstat(fd_, &st) == 0 &&
+         (st.st_mode & 07777) == set_id_mode_;
+}
+
+bool PosixTarget::put_in_place() {
+  SignalGuard guard;
+  const bool renamed = ::renameat(dir_fd_, temp_name_, dir_fd_, name_) == 0;
+  if (!renamed) ::unlinkat(dir_fd_, temp_name_, 0);
+  disarm_cleanup();
+  return renamed;
+}
+
+void PosixTarget::remove_temporary() {
+  SignalGuard guard;
+  ::unlinkat(dir_fd_, temp_name_, 0);
+  disarm_cleanup();
+}
+
+void PosixTarget::sync_directory() {
+  // The held descriptor only names the directory; syncing needs it open.
+  const int fd = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: the new content is already in place
+  ::close(fd);
+}
+
+void PosixTarget::release() {
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  dir_fd_ = -1;
+}
+
+}  // namespace mivlo

@@ -1,0 +1,59 @@
+// The target on a POSIX system: a temporary file in the final directory, renamed over the
+// target; or the target written where it stands.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+
+#include "files/file_service.h"
+#include "files/route.h"
+#include "files/temp_name.h"
+
+namespace mivlo {
+
+class PosixTarget final : public Target {
+ public:
+  // Opens where the content for `path` goes; false as for Files::open_target.
+  bool open(const char* path, const FileIdentity& source);
+
+  std::ptrdiff_t write(const void* data, std::size_t size) override;
+  bool is_temporary() const override { return kind_ == Kind::temporary; }
+  bool needs_sync() override;
+  bool sync() override;
+  bool close() override;
+  bool finish_content() override;
+  bool put_in_place() override;
+  void remove_temporary() override;
+  void sync_directory() override;
+  void release() override;
+
+ private:
+  enum class Kind {
+    temporary,  // a fresh file beside the target, renamed over it when complete
+    in_place,   // an existing regular file truncated and written directly
+    device,     // a device or FIFO, written directly
+    inherited,  // a descriptor the program already holds (/dev/stdout, /dev/fd/N)
+  };
+
+  bool open_new();
+  bool open_existing(const struct stat& named, const FileIdentity& source);
+  bool open_device(const FileIdentity& source);
+  // A new file to take the place of the existing `st`, with its attributes where it was made.
+  NewFile make_replacement(int existing, const struct stat& st, bool& attributes_kept);
+  bool create_temporary();
+  void discard_temporary();
+
+  int fd_ = -1;
+  Kind kind_ = Kind::temporary;
+  // The final directory, held from the moment the path is resolved: every step works relative
+  // to it, so it cannot be swapped between the steps.
+  int dir_fd_ = -1;
+  char name_[kNameMax + 1] = {};  // the file the path finally names, links followed
+  char temp_name_[kNameMax + 1] = {};
+  // Set-user-ID and set-group-ID bits of the replaced file (with its other permission bits): a
+  // write clears them, so they are put back once the content is written. 0: none.
+  unsigned set_id_mode_ = 0;
+};
+
+}  // namespace mivlo

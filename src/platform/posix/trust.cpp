@@ -1,0 +1,40 @@
+#include "platform/posix/trust.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+namespace mivlo {
+
+namespace {
+
+bool is_member_of(gid_t group) {
+  if (group == ::getegid()) return true;
+  static gid_t groups[NGROUPS_MAX];
+  const int count = ::getgroups(NGROUPS_MAX, groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == group) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_trusted_entry(int dir_fd, const struct stat& entry) {
+  struct stat dir;
+  if (::fstat(dir_fd, &dir) != 0) return false;
+  if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return entry.st_uid == ::geteuid() || entry.st_uid == dir.st_uid;
+}
+
+bool may_write(int dir_fd, const char* name, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::faccessat(dir_fd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool can_keep_owner(const struct stat& st) {
+  const uid_t user = ::geteuid();
+  return user == 0 || (st.st_uid == user && is_member_of(st.st_gid));
+}
+
+}  // namespace mivlo

@@ -1,0 +1,30 @@
+// Whose files the program may write, and follow links through: the kernel's protection rules
+// for shared directories, permission bits, owners and groups.
+#pragma once
+
+#include <sys/stat.h>
+
+#include "files/file_service.h"
+
+namespace mivlo {
+
+// The kernel's protected-symlinks and protected-regular rules, applied whatever the system's
+// setting and also for root: in a sticky, world-writable directory (such as /tmp) a link is
+// followed, and an existing file written, only when it belongs to the user or to the
+// directory's owner. Nobody can plant a link there for us to follow, or a file for us to pour
+// the data into.
+bool is_trusted_entry(int dir_fd, const struct stat& entry);
+
+// Whether the user may write `name` in `dir_fd`. No write bit at all makes a file read-only for
+// root too, as on the diskette systems.
+bool may_write(int dir_fd, const char* name, const struct stat& st);
+
+// Whether a new file made by the user can have the owner and group of `st`: root can give any,
+// others their own user and a group they belong to.
+bool can_keep_owner(const struct stat& st);
+
+inline FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+
+}  // namespace mivlo
