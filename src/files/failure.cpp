@@ -4,40 +4,40 @@
 
 namespace mivlo {
 
-Failure read_failure(Section section) {
+namespace {
+
+struct SectionFailures {
+  Failure read;
+  Failure write;
+};
+
+// Each section's two messages; the compiler checks that every section has its case.
+SectionFailures failures_of(Section section) {
   switch (section) {
     case Section::objective:
-      return Failure::read_objective;
+      return {Failure::read_objective, Failure::write_objective};
     case Section::high_school:
-      return Failure::read_high_school;
+      return {Failure::read_high_school, Failure::write_high_school};
     case Section::college:
-      return Failure::read_college;
+      return {Failure::read_college, Failure::write_college};
     case Section::military:
-      return Failure::read_military;
+      return {Failure::read_military, Failure::write_military};
     case Section::employer:
-      return Failure::read_employer;
+      return {Failure::read_employer, Failure::write_employer};
     case Section::reference:
-      return Failure::read_reference;
+      return {Failure::read_reference, Failure::write_reference};
   }
-  return Failure::read_header;  // no such section: never reached
+  return {Failure::read_header, Failure::write_header};  // no such section: never reached
+}
+
+}  // namespace
+
+Failure read_failure(Section section) {
+  return failures_of(section).read;
 }
 
 Failure write_failure(Section section) {
-  switch (section) {
-    case Section::objective:
-      return Failure::write_objective;
-    case Section::high_school:
-      return Failure::write_high_school;
-    case Section::college:
-      return Failure::write_college;
-    case Section::military:
-      return Failure::write_military;
-    case Section::employer:
-      return Failure::write_employer;
-    case Section::reference:
-      return Failure::write_reference;
-  }
-  return Failure::write_header;  // no such section: never reached
+  return failures_of(section).write;
 }
 
 namespace {

@@ -33,11 +33,14 @@ struct FaultPoint {
   std::string message;
 };
 
-// Every record write of the largest file, then the steps that put it in place.
+// The two opens, every record write of the largest file, then the steps that put it in place.
 std::vector<FaultPoint> fault_points() {
   const char* const kSection[] = {"objective", "High School", "college",
                                   "military",  "employer",    "reference"};
-  std::vector<FaultPoint> points;
+  std::vector<FaultPoint> points = {
+      {"open old", {.fail_open_old = true}, "Old File: Invalid Filename and/or Pathname."},
+      {"open target", {.fail_open_target = true}, "New File: Invalid Pathname."},
+  };
   for (int call = 0; call < 2 + 6 * 9; ++call) {
     test::Injected inject;
     inject.fail_write_at = call;
