@@ -16,9 +16,15 @@ struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
   bool known = false;
+  // Seen through a layered view (an overlay), which shows a file of one of its layers under a
+  // volume number of its own: only the file number, whose low 32 bits are the layer's own,
+  // tells it from another. Where that cannot prove two files different, they are taken as one.
+  bool layered = false;
 
   bool same_as(const FileIdentity& other) const {
-    return known && other.known && volume == other.volume && file == other.file;
+    if (!known || !other.known) return false;
+    if (layered || other.layered) return (file & 0xFFFFFFFF) == (other.file & 0xFFFFFFFF);
+    return volume == other.volume && file == other.file;
   }
 };
 

@@ -66,10 +66,4 @@ Kept keep_attributes(int existing, const struct stat& st, int temp) {
   return Kept::all;
 }
 
-bool give_created_mode(int fd) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return ::fchmod(fd, 0666 & ~mask) == 0;
-}
-
 }  // namespace mivlo

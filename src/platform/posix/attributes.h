@@ -15,7 +15,4 @@ enum class Kept {
 // Carries the attributes of `existing` (whose status is `st`) over to the new file `temp`.
 Kept keep_attributes(int existing, const struct stat& st, int temp);
 
-// Gives a file that replaces none the permissions a plain create would: 0666 less the umask.
-bool give_created_mode(int fd);
-
 }  // namespace mivlo

@@ -7,10 +7,10 @@
 
 namespace mivlo {
 
-int open_in_place(int dir_fd, const char* name, const struct stat& st) {
+int open_in_place(int dir_fd, const char* name, const struct stat& st, int no_follow) {
   // Non-blocking until it is known to be the file looked at: a FIFO put in its place must not
   // keep the open waiting for a reader.
-  const int fd = ::openat(dir_fd, name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::openat(dir_fd, name, O_WRONLY | no_follow | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat now;
   int locked = -1;

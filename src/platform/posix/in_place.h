@@ -6,8 +6,9 @@
 
 namespace mivlo {
 
-// Opens `name` in `dir_fd` for writing, locked and truncated, provided it is still the file
-// `st` describes; the lock holds until the descriptor is closed. The descriptor, or -1.
-int open_in_place(int dir_fd, const char* name, const struct stat& st);
+// Opens `name` in `dir_fd` for writing (`no_follow`: O_NOFOLLOW, or 0 to follow a kernel's
+// link), locked and truncated, provided it is still the file `st` describes; the lock holds
+// until the descriptor is closed. The descriptor, or -1.
+int open_in_place(int dir_fd, const char* name, const struct stat& st, int no_follow);
 
 }  // namespace mivlo

@@ -23,7 +23,7 @@ bool PosixOldFile::adopt(int fd) {
   }
   fd_ = fd;
   read_ahead_ = S_ISREG(st.st_mode);
-  identity_ = identity_of(st);
+  identity_ = identity_of(fd, st);
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/posix/attributes.h"
 #include "platform/posix/in_place.h"
 #include "platform/posix/path_walk.h"
@@ -31,7 +33,7 @@ bool is_source(int fd, const FileIdentity& source) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return true;
   if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return false;
-  return identity_of(st).same_as(source);
+  return identity_of(fd, st).same_as(source);
 }
 
 }  // namespace
@@ -41,38 +43,49 @@ bool PosixTarget::open(const char* path, const FileIdentity& source) {
   kind_ = Kind::temporary;
   dir_fd_ = -1;
   set_id_mode_ = 0;
+  through_link_ = false;
   if (path[0] == '\0') return false;
 
   const int inherited = inherited_descriptor(path);
-  if (inherited >= 0) {
-    const int flags = ::fcntl(inherited, F_GETFL);
-    if (flags >= 0) {
-      fd_ = inherited;
-      kind_ = Kind::inherited;
-      return (flags & O_ACCMODE) != O_RDONLY && !is_source(inherited, source);
-    }
-  }
+  if (inherited >= 0 && ::fcntl(inherited, F_GETFL) >= 0) return open_inherited(inherited, source);
 
-  if (!locate(path, dir_fd_, name_)) return false;
+  Located where;
+  if (!locate(path, where)) return false;
+  dir_fd_ = where.dir_fd;
+  std::memcpy(name_, where.name, sizeof name_);
+  if (where.own_descriptor >= 0) {
+    release();
+    return open_inherited(where.own_descriptor, source);
+  }
+  // A link of the kernel's is followed to its file, which is written where it stands.
+  through_link_ = where.through_kernel_link;
   bool opened = false;
   struct stat st;
-  if (::fstatat(dir_fd_, name_, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    opened = errno == ENOENT && open_new();
+  if (::fstatat(dir_fd_, name_, &st, through_link_ ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    opened = errno == ENOENT && !through_link_ && open_new();
   } else if (S_ISREG(st.st_mode)) {
     opened = open_existing(st, source);
-  } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) && may_write(dir_fd_, name_, st)) {
+  } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) &&
+             may_write(dir_fd_, name_, st, no_follow()) &&
+             (through_link_ || is_trusted_entry(dir_fd_, st))) {
     opened = open_device(source);
   }
   if (!opened) release();
   return opened;
 }
 
+// A descriptor the program already holds (/dev/stdout, /dev/fd/N): written as it stands.
+bool PosixTarget::open_inherited(int fd, const FileIdentity& source) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  fd_ = fd;
+  kind_ = Kind::inherited;
+  return (flags & O_ACCMODE) != O_RDONLY && !is_source(fd, source);
+}
+
 bool PosixTarget::open_new() {
-  if (!create_temporary()) return false;
-  // A plain create's permissions, so that the user finds no surprising new file.
-  if (give_created_mode(fd_)) return true;
-  discard_temporary();
-  return false;
+  // What a plain create would make: the umask applies, or the directory's default ACL.
+  return create_temporary(0666);
 }
 
 // An existing regular file that we may write: replaced by a new file that carries all of its
@@ -80,21 +93,25 @@ bool PosixTarget::open_new() {
 // or group we cannot give).
 bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& source) {
   TargetFacts facts = {};
-  facts.writable = may_write(dir_fd_, name_, named);
+  facts.writable = may_write(dir_fd_, name_, named, no_follow());
   struct stat st = named;
   if (facts.writable) {
     // Opened as it stands, only to read its attributes and to know it by its inode.
-    constexpr int kPeek = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    int existing = ::openat(dir_fd_, name_, O_RDONLY | kPeek);
-    if (existing < 0 && errno == EACCES) existing = ::openat(dir_fd_, name_, O_WRONLY | kPeek);
+    const int peek = no_follow() | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int existing = ::openat(dir_fd_, name_, O_RDONLY | peek);
+    if (existing < 0 && errno == EACCES) existing = ::openat(dir_fd_, name_, O_WRONLY | peek);
     if (existing < 0) return false;
     if (::fstat(existing, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(existing);
       return false;
     }
-    facts.trusted = is_trusted_entry(dir_fd_, st);
-    facts.same_file = identity_of(st).same_as(source);
-    if (facts.trusted) facts.new_file = make_replacement(existing, st, facts.attributes_kept);
+    // A file reached through a link of the kernel's has no directory of ours to be replaced in.
+    facts.trusted = through_link_ || is_trusted_entry(dir_fd_, st);
+    facts.same_file = identity_of(existing, st).same_as(source);
+    facts.new_file = NewFile::not_writable;
+    if (facts.trusted && !through_link_) {
+      facts.new_file = make_replacement(existing, st, facts.attributes_kept);
+    }
     ::close(existing);
   }
 
@@ -103,7 +120,7 @@ bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& so
       set_id_mode_ = (st.st_mode & (S_ISUID | S_ISGID)) != 0 ? st.st_mode & 07777 : 0;
       return true;
     case Route::in_place:
-      fd_ = open_in_place(dir_fd_, name_, st);
+      fd_ = open_in_place(dir_fd_, name_, st, no_follow());
       kind_ = Kind::in_place;
       return fd_ >= 0;
     case Route::refuse:
@@ -115,7 +132,7 @@ bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& so
 
 NewFile PosixTarget::make_replacement(int existing, const struct stat& st, bool& attributes_kept) {
   if (!can_keep_owner(st)) return NewFile::owner_not_kept;
-  if (!create_temporary()) {
+  if (!create_temporary(S_IRUSR | S_IWUSR)) {
     // Only a directory we may not write (or one mounted read-only around a writable file)
     // keeps a new file out; any other reason (a full disk, say) would fail a write in place too.
     return errno == EACCES || errno == EPERM || errno == EROFS ? NewFile::not_writable
@@ -136,7 +153,7 @@ NewFile PosixTarget::make_replacement(int existing, const struct stat& st, bool&
 
 // A device or FIFO: written directly, never replaced.
 bool PosixTarget::open_device(const FileIdentity& source) {
-  fd_ = ::openat(dir_fd_, name_, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  fd_ = ::openat(dir_fd_, name_, O_WRONLY | no_follow() | O_NOCTTY | O_CLOEXEC);
   kind_ = Kind::device;
   if (fd_ < 0) return false;
   if (!is_source(fd_, source)) return true;
@@ -144,14 +161,13 @@ bool PosixTarget::open_device(const FileIdentity& source) {
   return false;
 }
 
-// Creates ".<name>.<random>.tmp" beside the final file, exclusively and owner-only.
-bool PosixTarget::create_temporary() {
+// Creates ".<name>.<random>.tmp" beside the final file, exclusively, with `mode` as a create's.
+bool PosixTarget::create_temporary(mode_t mode) {
   const std::uint32_t seed = entropy();
   for (unsigned attempt = 0; attempt < 16; ++attempt) {
     temporary_name(name_, temporary_number(seed, attempt), temp_name_, sizeof temp_name_);
     SignalGuard guard;
-    fd_ = ::openat(dir_fd_, temp_name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   S_IRUSR | S_IWUSR);
+    fd_ = ::openat(dir_fd_, temp_name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       kind_ = Kind::temporary;
       arm_cleanup(dir_fd_, temp_name_);

@@ -2,6 +2,7 @@
 // target; or the target written where it stands.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -36,13 +37,16 @@ class PosixTarget final : public Target {
     inherited,  // a descriptor the program already holds (/dev/stdout, /dev/fd/N)
   };
 
+  bool open_inherited(int fd, const FileIdentity& source);
   bool open_new();
   bool open_existing(const struct stat& named, const FileIdentity& source);
   bool open_device(const FileIdentity& source);
   // A new file to take the place of the existing `st`, with its attributes where it was made.
   NewFile make_replacement(int existing, const struct stat& st, bool& attributes_kept);
-  bool create_temporary();
+  bool create_temporary(mode_t mode);
   void discard_temporary();
+  // How the final name is opened: never through a link, except one of the kernel's.
+  int no_follow() const { return through_link_ ? 0 : O_NOFOLLOW; }
 
   int fd_ = -1;
   Kind kind_ = Kind::temporary;
@@ -51,6 +55,7 @@ class PosixTarget final : public Target {
   int dir_fd_ = -1;
   char name_[kNameMax + 1] = {};  // the file the path finally names, links followed
   char temp_name_[kNameMax + 1] = {};
+  bool through_link_ = false;  // the final name is a link of the kernel's, followed to its file
   // Set-user-ID and set-group-ID bits of the replaced file (with its other permission bits): a
   // write clears them, so they are put back once the content is written. 0: none.
   unsigned set_id_mode_ = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace mivlo {
@@ -18,7 +19,19 @@ bool is_member_of(gid_t group) {
   return false;
 }
 
+constexpr long kOverlaySuperMagic = 0x794c7630;
+// The volume number of block devices, which no file system has: a device is known by its number.
+constexpr std::uint64_t kDevices = ~std::uint64_t{0};
+
 }  // namespace
+
+FileIdentity identity_of(int fd, const struct stat& st) {
+  if (S_ISBLK(st.st_mode)) return {kDevices, static_cast<std::uint64_t>(st.st_rdev), true, false};
+  struct statfs fs;
+  const bool layered = ::fstatfs(fd, &fs) != 0 || fs.f_type == kOverlaySuperMagic;
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true,
+          layered};
+}
 
 bool is_trusted_entry(int dir_fd, const struct stat& entry) {
   struct stat dir;
@@ -27,9 +40,10 @@ bool is_trusted_entry(int dir_fd, const struct stat& entry) {
   return entry.st_uid == ::geteuid() || entry.st_uid == dir.st_uid;
 }
 
-bool may_write(int dir_fd, const char* name, const struct stat& st) {
+bool may_write(int dir_fd, const char* name, const struct stat& st, int no_follow) {
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return ::faccessat(dir_fd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+  const int follow = no_follow == O_NOFOLLOW ? AT_SYMLINK_NOFOLLOW : 0;
+  return ::faccessat(dir_fd, name, W_OK, AT_EACCESS | follow) == 0;
 }
 
 bool can_keep_owner(const struct stat& st) {

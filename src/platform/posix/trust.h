@@ -15,16 +15,17 @@ namespace mivlo {
 // the data into.
 bool is_trusted_entry(int dir_fd, const struct stat& entry);
 
-// Whether the user may write `name` in `dir_fd`. No write bit at all makes a file read-only for
-// root too, as on the diskette systems.
-bool may_write(int dir_fd, const char* name, const struct stat& st);
+// Whether the user may write `name` in `dir_fd` (a link followed unless `no_follow` is
+// O_NOFOLLOW). No write bit at all makes a file read-only for root too, as on the diskette
+// systems.
+bool may_write(int dir_fd, const char* name, const struct stat& st, int no_follow);
 
 // Whether a new file made by the user can have the owner and group of `st`: root can give any,
 // others their own user and a group they belong to.
 bool can_keep_owner(const struct stat& st);
 
-inline FileIdentity identity_of(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
-}
+// Which file the descriptor `fd`, whose status is `st`, stands for: a block device by its device
+// number, whichever node reached it; a file of an overlay as one that may be its layer's file.
+FileIdentity identity_of(int fd, const struct stat& st);
 
 }  // namespace mivlo
