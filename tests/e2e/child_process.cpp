@@ -33,7 +33,7 @@ namespace {
 
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void exec_child(const RunOptions& options, char* const* argv, int out_fd, int err_fd,
-                             int null_fd) {
+                             int null_fd, int appended_fd) {
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(kChildSetupFailed);
   if (options.umask) ::umask(*options.umask);
   if (options.file_size_limit) {
@@ -54,6 +54,7 @@ namespace {
     ::close(broken[0]);
     out_fd = broken[1];
   }
+  if (appended_fd >= 0) out_fd = appended_fd;
   if (::dup2(null_fd, STDIN_FILENO) < 0 || ::dup2(out_fd, STDOUT_FILENO) < 0 ||
       ::dup2(err_fd, STDERR_FILENO) < 0) {
     ::_exit(kChildSetupFailed);
@@ -163,11 +164,18 @@ RunResult run_mivlo(const std::vector<std::string>& args, const RunOptions& opti
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) fail_hard("pipe2");
   const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null_fd < 0) fail_hard("open /dev/null");
+  // As `>> FILE` would give it: opened for appending, before the program starts.
+  const int appended_fd =
+      options.stdout_path.empty()
+          ? -1
+          : ::open(options.stdout_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (!options.stdout_path.empty() && appended_fd < 0) fail_hard(options.stdout_path.c_str());
 
   const pid_t pid = ::fork();
   if (pid < 0) fail_hard("fork");
-  if (pid == 0) exec_child(options, argv.data(), out_pipe[1], err_pipe[1], null_fd);
+  if (pid == 0) exec_child(options, argv.data(), out_pipe[1], err_pipe[1], null_fd, appended_fd);
 
+  if (appended_fd >= 0) ::close(appended_fd);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   ::close(null_fd);

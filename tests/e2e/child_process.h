@@ -27,6 +27,7 @@ struct RunOptions {
   gid_t group = 0;                        // ... with this group
   std::vector<gid_t> groups;              // ... and these supplementary groups
   bool broken_stdout = false;             // standard output a pipe whose reader has gone
+  std::string stdout_path;                // standard output appended to this file instead
 
   RunOptions& in(std::string dir) {
     cwd = std::move(dir);
@@ -50,6 +51,10 @@ struct RunOptions {
   }
   RunOptions& with_broken_stdout() {
     broken_stdout = true;
+    return *this;
+  }
+  RunOptions& stdout_appended_to(std::string path) {
+    stdout_path = std::move(path);
     return *this;
   }
 };

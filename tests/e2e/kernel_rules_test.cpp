@@ -1,0 +1,312 @@
+// Where the kernel has a rule for a path, the kernel's rule decides: links of /proc lead where
+// the kernel says, a nosymfollow mount follows no link, a planted FIFO or device is not written,
+// a new file gets what a plain create gives it, and the old file is known through any view or
+// node of it.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+
+namespace mivlo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOwner = 4001;
+constexpr uid_t kRunner = 4002;
+constexpr uid_t kAclUser = 4003;
+constexpr gid_t kShared = 4100;
+
+// A file system mounted for one test, unmounted when it ends.
+class Mount {
+ public:
+  Mount(const std::string& type, const std::string& dir, const std::string& options,
+        unsigned long flags = 0)
+      : dir_(dir) {
+    fs::create_directories(dir);
+    mounted_ = ::mount("none", dir.c_str(), type.c_str(), flags, options.c_str()) == 0;
+  }
+  ~Mount() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+class KernelRulesTest : public InTempDir<> {
+ protected:
+  void SetUp() override {
+    if (windows_build_under_test()) GTEST_SKIP() << "Linux's own rules";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for mounts, devices and other users";
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    one_record_per_section().write(at("old.res"));
+    ASSERT_EQ(::chmod(at("old.res").c_str(), 0644), 0);
+    ASSERT_EQ(run({"old.res", "expected.res"}).status, 0);
+    expected_ = read_bytes(at("expected.res"));
+    fs::remove(at("expected.res"));
+    ASSERT_EQ(expected_.size(), 1934u);
+  }
+
+  void expect_refused(const RunResult& result, const std::string& what) {
+    EXPECT_EQ(result.out, "New File: Invalid Pathname.") << what;
+    EXPECT_EQ(result.status, 1) << what;
+  }
+
+  Bytes expected_;
+};
+
+// Another user's FIFO or device in a sticky, world-writable directory may have been put there
+// to receive the data: refused like a planted regular file, for root and for a user.
+TEST_F(KernelRulesTest, PlantedFifoOrDeviceInStickyDirectoryIsNotWritten) {
+  fs::create_directory(at("sticky"));
+  ASSERT_EQ(::chmod(at("sticky").c_str(), 01777), 0);
+  ASSERT_EQ(::mkfifo(at("sticky/fifo.res").c_str(), 0666), 0);
+  ASSERT_EQ(::mknod(at("sticky/null.res").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  for (const char* name : {"sticky/fifo.res", "sticky/null.res"}) {
+    ASSERT_EQ(::lchown(at(name).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(at(name).c_str(), 0666), 0);
+  }
+  // Held open for reading and writing, so that no open of the FIFO waits, and what reaches it
+  // can be seen.
+  const int fifo = ::open(at("sticky/fifo.res").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+
+  for (const RunOptions& options : {RunOptions(), RunOptions().as_user(kRunner)}) {
+    for (const char* name : {"sticky/fifo.res", "sticky/null.res"}) {
+      expect_refused(run({"old.res", name}, options), name);
+    }
+  }
+  char byte;
+  EXPECT_EQ(::read(fifo, &byte, 1), -1) << "nothing reached the FIFO";
+  ::close(fifo);
+}
+
+// Every name of the program's own standard output is written as that descriptor, appending
+// where it was opened to append; none replaces the file behind it.
+TEST_F(KernelRulesTest, EveryNameOfStandardOutputIsThatDescriptor) {
+  for (const char* name : {"/dev//stdout", "/proc/thread-self/fd/1", "/proc//self/fd/1",
+                           "/dev/fd/../fd/1", "/proc/self/../self/fd/1"}) {
+    write_bytes(at("out.txt"), test::to_bytes("head"));
+    struct stat before;
+    ASSERT_EQ(::stat(at("out.txt").c_str(), &before), 0);
+
+    const RunResult result = run({"old.res", name}, RunOptions().stdout_appended_to(at("out.txt")));
+
+    EXPECT_EQ(result.status, 0) << name;
+    Bytes wanted = test::to_bytes("head");
+    wanted.insert(wanted.end(), expected_.begin(), expected_.end());
+    EXPECT_EQ(read_bytes(at("out.txt")), wanted) << name;
+    struct stat after;
+    ASSERT_EQ(::stat(at("out.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << name << ": the file was replaced";
+    EXPECT_EQ(list_dir(dir_.path()), (std::vector<std::string>{"old.res", "out.txt"})) << name;
+  }
+}
+
+// A process in a mount namespace of its own, working in a directory over which it mounted a
+// file system of its own: its /proc/PID/cwd and /proc/PID/root lead into that file system, which
+// the directory's name on the host does not.
+class OtherNamespace {
+ public:
+  explicit OtherNamespace(const std::string& dir) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(hold_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(hold_[1]);
+      const bool ok = ::unshare(CLONE_NEWNS) == 0 &&
+                      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                      ::mount("none", dir.c_str(), "tmpfs", 0, "mode=0755") == 0 &&
+                      ::chdir(dir.c_str()) == 0;
+      const char answer = ok ? 'y' : 'n';
+      if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+      char byte;
+      while (::read(hold_[0], &byte, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold_[0]);
+    char answer = 'n';
+    ready_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+  }
+  ~OtherNamespace() {
+    ::close(hold_[1]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  OtherNamespace(const OtherNamespace&) = delete;
+  OtherNamespace& operator=(const OtherNamespace&) = delete;
+
+  bool ready() const { return ready_; }
+  std::string proc(const std::string& rest) const {
+    return "/proc/" + std::to_string(pid_) + "/" + rest;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int hold_[2] = {-1, -1};
+  bool ready_ = false;
+};
+
+TEST_F(KernelRulesTest, ProcLinksOfAnotherNamespaceLeadIntoIt) {
+  fs::create_directory(at("place"));
+  OtherNamespace other(at("place"));
+  if (!other.ready()) GTEST_SKIP() << "no mount namespace of its own here";
+
+  const std::string through_cwd = other.proc("cwd/a.res");
+  const std::string through_root = other.proc("root") + at("place/b.res");
+  EXPECT_EQ(run({"old.res", through_cwd}).status, 0);
+  EXPECT_EQ(run({"old.res", through_root}).status, 0);
+
+  EXPECT_EQ(read_bytes(through_cwd), expected_);
+  EXPECT_EQ(read_bytes(through_root), expected_);
+  EXPECT_TRUE(list_dir(at("place")).empty()) << "the host's directory of that name was written";
+}
+
+// A mount that follows no links: the program follows none there either, as cat would not.
+TEST_F(KernelRulesTest, NoLinkFollowedOnANosymfollowMount) {
+  Mount mount("tmpfs", at("nolinks"), "", MS_NOSYMFOLLOW);
+  if (!mount.mounted()) GTEST_SKIP() << "no nosymfollow mount here";
+  write_bytes(at("outside.res"), test::to_bytes("outside"));
+  fs::create_symlink(at("outside.res"), at("nolinks/file-link"));
+  fs::create_directory(at("elsewhere"));
+  fs::create_symlink(at("elsewhere"), at("nolinks/dir-link"));
+
+  for (const char* target : {"nolinks/file-link", "nolinks/dir-link/new.res"}) {
+    expect_refused(run({"old.res", target}), target);
+  }
+  EXPECT_EQ(read_bytes(at("outside.res")), test::to_bytes("outside"));
+  EXPECT_TRUE(list_dir(at("elsewhere")).empty());
+}
+
+// Each link's text is walked on its own: a path whose links expand past 4,096 bytes in all, as
+// the kernel resolves it, works.
+TEST_F(KernelRulesTest, LinksExpandingPastAPathsLengthAreFollowed) {
+  fs::create_directory(at("deep"));
+  std::string text;
+  for (int i = 0; i < 1990; ++i) text += "./";
+  fs::create_symlink(text + "deep", at("long-link"));
+  std::string target = "long-link/";
+  for (int i = 0; i < 1100; ++i) target += "./";
+  target += "new.res";
+  ASSERT_GT(text.size() + target.size(), 4096u);
+
+  const RunResult result = run({"old.res", target});
+
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(read_bytes(at("deep/new.res")), expected_);
+}
+
+// In a directory with a default ACL the kernel gives a new file that ACL and ignores the umask:
+// the new file has what a plain create beside it has.
+TEST_F(KernelRulesTest, NewFileTakesTheDirectorysDefaultAcl) {
+  fs::create_directory(at("shared"));
+  // u::rwx, u:kAclUser:rw-, g::rwx, m::rwx, o::--- in the kernel's attribute form.
+  std::string acl;
+  auto put = [&acl](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) acl += static_cast<char>(value >> (8 * i));
+  };
+  put(2, 4);
+  const std::uint32_t kNoId = 0xFFFFFFFF;
+  const std::uint32_t entries[][3] = {
+      {0x01, 7, kNoId}, {0x02, 6, kAclUser}, {0x04, 7, kNoId}, {0x10, 7, kNoId}, {0x20, 0, kNoId}};
+  for (const auto& e : entries) put(e[0], 2), put(e[1], 2), put(e[2], 4);
+  if (::setxattr(at("shared").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) !=
+      0) {
+    GTEST_SKIP() << "no ACLs on the file system of " << dir_.path();
+  }
+  const mode_t mask = ::umask(022);
+  const int fd = ::open(at("shared/touched.res").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ::umask(mask);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+
+  ASSERT_EQ(run({"old.res", "shared/new.res"}, RunOptions().with_umask(022)).status, 0);
+
+  auto access_acl = [](const std::string& path) {
+    char value[256];
+    const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    return n < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(n));
+  };
+  struct stat touched, made;
+  ASSERT_EQ(::stat(at("shared/touched.res").c_str(), &touched), 0);
+  ASSERT_EQ(::stat(at("shared/new.res").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, touched.st_mode & 07777);
+  EXPECT_EQ(access_acl(at("shared/new.res")), access_acl(at("shared/touched.res")));
+  EXPECT_EQ(made.st_mode & S_IROTH, 0u) << "others may not read it";
+}
+
+// The same file through an overlay's upper directory and its merged view has two device
+// numbers. Written in place (the runner is a group member, not the owner), the only copy would
+// be cut short by the file-size limit: the program must take the two names for one file.
+TEST_F(KernelRulesTest, OldFileThroughAnOverlayIsTheOldFile) {
+  for (const char* name : {"lower", "upper", "work", "merged"}) fs::create_directory(at(name));
+  const std::string options =
+      "lowerdir=" + at("lower") + ",upperdir=" + at("upper") + ",workdir=" + at("work");
+  Mount mount("overlay", at("merged"), options);
+  if (!mount.mounted()) GTEST_SKIP() << "no overlay mount here";
+  const Bytes old_bytes = test::V1Fixture::all_slots_filled().bytes();
+  write_bytes(at("upper/f.res"), old_bytes);
+  ASSERT_EQ(::chown(at("upper/f.res").c_str(), kOwner, kShared), 0);
+  ASSERT_EQ(::chmod(at("upper/f.res").c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(at("upper").c_str(), 0777), 0);
+  struct stat upper, merged;
+  ASSERT_EQ(::stat(at("upper/f.res").c_str(), &upper), 0);
+  ASSERT_EQ(::stat(at("merged/f.res").c_str(), &merged), 0);
+  ASSERT_NE(upper.st_dev, merged.st_dev) << "the case this test is about";
+
+  const RunOptions runner = RunOptions().as_user(kRunner, kRunner, {kShared}).limit_file_size(1024);
+  for (const auto& [old_name, target] :
+       {std::pair{"upper/f.res", "merged/f.res"}, std::pair{"merged/f.res", "upper/f.res"}}) {
+    expect_refused(run({old_name, target}, runner), target);
+    EXPECT_EQ(read_bytes(at("upper/f.res")), old_bytes) << old_name << " -> " << target;
+  }
+}
+
+// The old file read from a block device is known through any node of that device.
+TEST_F(KernelRulesTest, SecondNodeOfTheOldDeviceIsTheOldFile) {
+  Bytes image = test::V1Fixture::all_slots_filled().bytes();
+  image.resize(512 * 1024, 0);
+  write_bytes(at("disk.img"), image);
+  const std::string attach = "losetup --find --show '" + at("disk.img") + "' 2>/dev/null";
+  FILE* out = ::popen(attach.c_str(), "r");
+  char device[64] = {};
+  const bool attached = out != nullptr && std::fgets(device, sizeof device, out) != nullptr;
+  if (out != nullptr) ::pclose(out);
+  if (!attached) GTEST_SKIP() << "no loop device to attach an image to";
+  device[std::strcspn(device, "\n")] = '\0';
+  struct stat st;
+  ASSERT_EQ(::stat(device, &st), 0);
+  ASSERT_EQ(::mknod(at("alt").c_str(), S_IFBLK | 0600, st.st_rdev), 0);
+
+  const RunResult result = run({device, "alt"});
+  const std::string detach = std::string("losetup -d ") + device;
+  EXPECT_EQ(std::system(detach.c_str()), 0);
+
+  expect_refused(result, "a second node of the old file's device");
+  EXPECT_EQ(read_bytes(at("disk.img")), image);
+}
+
+}  // namespace
+}  // namespace mivlo::e2e
