@@ -32,7 +32,7 @@ Result run_with(std::vector<const char*> args, test::FakeDisk& disk) {
   args.insert(args.begin(), "mivlo");
   auto rs = std::make_unique<RecordSet>();
   StringConsole console;
-  SystemFiles files;
+  static SystemFiles files;  // large on some systems: never on the stack
   System system{console, disk, files};
   const int status = run(static_cast<int>(args.size()), args.data(), system, *rs);
   return {status, console.out};

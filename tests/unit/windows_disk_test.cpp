@@ -1,4 +1,5 @@
-// The Windows disk services: the current drive, and a drive letter with no diskette behind it.
+// The Windows disk services: the current drive, a drive letter with no diskette behind it, and
+// requests refused before any drive is opened.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -40,6 +41,26 @@ TEST(WindowsDisk, OnlyTheDisketteDrivesAreTried) {
   DiskRequest request{2, 0, 10, 1, 1, sector};  // C: is never read or written
   EXPECT_EQ(disk.disk_service(kServiceVerify, request) >> 8, 0x80);
   EXPECT_EQ(disk.disk_service(kServiceStatus, request) >> 8, 0x80);
+}
+
+// Refused whether or not a diskette is there, and remembered as the drive's last status.
+TEST(WindowsDisk, MalformedRequestsAreBadCommands) {
+  std::uint8_t sectors[19 * kSectorSize];
+  const DiskRequest requests[] = {
+      {0, 0, 0, 1, 0, sectors},   // no sectors
+      {0, 0, 0, 1, 19, sectors},  // more than 18
+      {1, 0, 0, 0, 1, sectors},   // sector 0: they count from 1
+      {1, 0, 0, 1, 1, nullptr},   // nowhere for the bytes
+  };
+  WindowsDisk disk;
+  for (std::uint8_t service : {kServiceRead, kServiceWrite, kServiceVerify}) {
+    for (DiskRequest request : requests) {
+      disk.disk_service(kServiceReset, request);
+      EXPECT_EQ(disk.disk_service(service, request) >> 8, 0x01)
+          << int{service} << " count " << request.count << " sector " << request.sector;
+      EXPECT_EQ(disk.disk_service(kServiceStatus, request) >> 8, 0x01);
+    }
+  }
 }
 
 }  // namespace

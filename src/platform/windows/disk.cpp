@@ -47,22 +47,25 @@ std::uint8_t status_of_error(DWORD error, bool writing) {
   }
 }
 
-// Sectors per track and heads: from the drive where it tells them, else a 1.44 MB diskette.
-void geometry(HANDLE volume, DWORD& sectors_per_track, DWORD& heads) {
+// The drive's own geometry where it tells one, else a 1.44 MB diskette's.
+DiskGeometry geometry_of(HANDLE volume) {
   DISK_GEOMETRY g;
   DWORD returned = 0;
   if (::DeviceIoControl(volume, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &g, sizeof g, &returned,
                         nullptr) &&
       g.SectorsPerTrack > 0 && g.TracksPerCylinder > 0) {
-    sectors_per_track = g.SectorsPerTrack;
-    heads = g.TracksPerCylinder;
-    return;
+    return {g.TracksPerCylinder, g.SectorsPerTrack};
   }
-  sectors_per_track = 18;
-  heads = 2;
+  return kDiskette144;
 }
 
-std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) {
+}  // namespace
+
+int WindowsDisk::current_drive() {
+  return ::_getdrive() - 1;
+}
+
+std::uint8_t WindowsDisk::transfer(std::uint8_t service, const DiskRequest& request) {
   const unsigned code = request.drive & 0xFF;
   if (code > 1) return kStatusTimeOut;
   if (request.count == 0 || request.count > kMaxSectors || request.sector == 0 ||
@@ -77,11 +80,8 @@ std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) {
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (volume == INVALID_HANDLE_VALUE) return status_of_error(::GetLastError(), writing);
 
-  DWORD sectors_per_track = 0;
-  DWORD heads = 0;
-  geometry(volume, sectors_per_track, heads);
-  std::uint8_t status = kStatusOk;
-  if (request.head >= heads || request.sector > sectors_per_track) status = kStatusSectorNotFound;
+  std::uint64_t first = 0;
+  std::uint8_t status = sector_offset(request, geometry_of(volume), first);
 
   // The file system on the diskette keeps its own sectors; writing one needs the volume locked.
   DWORD returned = 0;
@@ -92,11 +92,8 @@ std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) {
     if (!locked) status = status_of_error(::GetLastError(), true);
   }
   if (status == kStatusOk) {
-    const LONGLONG sector_index =
-        (static_cast<LONGLONG>(request.track) * heads + request.head) * sectors_per_track +
-        (request.sector - 1);
     LARGE_INTEGER offset;
-    offset.QuadPart = sector_index * static_cast<LONGLONG>(kSectorSize);
+    offset.QuadPart = static_cast<LONGLONG>(first);
     const DWORD bytes = request.count * static_cast<DWORD>(kSectorSize);
     DWORD moved = 0;
     if (writing) std::memcpy(g_aligned, request.buffer, bytes);
@@ -116,34 +113,6 @@ std::uint8_t transfer(std::uint8_t service, const DiskRequest& request) {
   }
   ::CloseHandle(volume);
   return status;
-}
-
-}  // namespace
-
-int WindowsDisk::current_drive() {
-  return ::_getdrive() - 1;
-}
-
-std::uint16_t WindowsDisk::disk_service(std::uint8_t service, DiskRequest& request) {
-  const unsigned code = request.drive & 0xFF;
-  std::uint8_t status = kStatusOk;
-  switch (service) {
-    case kServiceReset:
-      status = kStatusOk;
-      break;
-    case kServiceStatus:
-      return static_cast<std::uint16_t>(last_status_[code] << 8);
-    case kServiceRead:
-    case kServiceWrite:
-    case kServiceVerify:
-      status = transfer(service, request);
-      break;
-    default:
-      status = kStatusBadCommand;
-      break;
-  }
-  last_status_[code] = status;
-  return static_cast<std::uint16_t>(status << 8);
 }
 
 }  // namespace mivlo

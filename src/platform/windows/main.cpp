@@ -4,29 +4,12 @@
 
 #include <cwchar>
 
-#include "files/replace.h"
+#include "host.h"
 #include "main/command_tail.h"
 #include "main/run.h"
-#include "platform/windows/disk.h"
 #include "platform/windows/path.h"
 
 namespace {
-
-class StdoutConsole final : public mivlo::Console {
- public:
-  // Straight to the handle: no text-mode translation of the CR LF the texts carry.
-  void print(const char* text, std::size_t size) override {
-    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    while (size > 0) {
-      DWORD written = 0;
-      if (!::WriteFile(out, text, static_cast<DWORD>(size), &written, nullptr) || written == 0) {
-        return;  // nowhere left to report to
-      }
-      text += written;
-      size -= written;
-    }
-  }
-};
 
 // Skips the program name as Windows reads it: a quoted name runs to the closing quote, any
 // other to the first blank or tab.
@@ -61,7 +44,9 @@ int main() {
                                                    sizeof g_argument_texts, argv, 4)
                        : -1;
   if (argc < 0) argc = 4;  // too long to hold: not a command line of two paths
-  mivlo::WindowsDisk disk;
-  StdoutConsole console;
-  return mivlo::run(argc, argv, disk, mivlo::kSystemFileOps, mivlo::g_record_set, console);
+  static mivlo::SystemFiles files;
+  mivlo::SystemDisk disk;
+  mivlo::SystemConsole console;
+  mivlo::System system{console, disk, files};
+  return mivlo::run(argc, argv, system, mivlo::g_record_set);
 }

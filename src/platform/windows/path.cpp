@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
+
+#include "files/dos_paths.h"
 
 namespace mivlo {
 
@@ -104,6 +108,23 @@ bool to_wide_path(const char* path, wchar_t* out, std::size_t capacity) {
   std::wmemcpy(out, prefix, prefix_length);
   std::wmemcpy(out + prefix_length, rest, rest_length + 1);
   return true;
+}
+
+bool is_device_name(const char* path) {
+  const char* name = path + dos_directory_length(path);
+  char base[5] = {};
+  std::size_t n = 0;
+  while (name[n] != '\0' && name[n] != '.' && n < 4) {
+    base[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[n])));
+    ++n;
+  }
+  if (name[n] != '\0' && name[n] != '.') return false;
+  if (n == 3) {
+    return std::strcmp(base, "CON") == 0 || std::strcmp(base, "NUL") == 0 ||
+           std::strcmp(base, "PRN") == 0 || std::strcmp(base, "AUX") == 0;
+  }
+  return n == 4 && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
 }
 
 }  // namespace mivlo

@@ -23,4 +23,10 @@ bool utf8_to_wide(const char* text, wchar_t* out, std::size_t capacity);
 // limit, made absolute in the "\\?\" form that has no such limit.
 bool to_wide_path(const char* path, wchar_t* out, std::size_t capacity);
 
+// Whether the last part of `path` is a device name: CON, NUL, PRN, AUX, COM1 to COM9 or LPT1 to
+// LPT9, in any case, with or without an extension. Such a device exists in every directory and
+// cannot be replaced. A colon ends the directory part ("NUL:" is all directory), so the last
+// part never holds one.
+bool is_device_name(const char* path);
+
 }  // namespace mivlo

@@ -5,9 +5,6 @@
 
 namespace mivlo {
 
-// Room for a target's path, NUL included: 32,767 UTF-16 units, up to three bytes each in UTF-8.
-inline constexpr std::size_t kTargetPathCapacity = 3 * 32767 + 1;
-
 // What the version-1 reader holds at once: the largest section, 255 employer records of 592
 // bytes, so that a section comes in one piece.
 inline constexpr std::size_t kReadBufferSize = 255 * 592;
