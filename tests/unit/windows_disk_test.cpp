@@ -1,11 +1,19 @@
-// The Windows disk services: the current drive, a drive letter with no diskette behind it, and
-// requests refused before any drive is opened.
+// The Windows disk services: the current drive, also of a directory without a drive letter; a
+// drive letter with no diskette behind it; requests refused before any drive is opened; and the
+// write test's verdict when the volume cannot be locked for the write.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cctype>
+#include <cwchar>
+#include <memory>
+#include <set>
+#include <string>
 
-#include "platform/windows/disk.h"
+#include "host.h"
+#include "main/run.h"
+#include "support/temp_dir.h"
+#include "support/v1_fixture.h"
 
 namespace mivlo {
 namespace {
@@ -17,6 +25,98 @@ TEST(WindowsDisk, CurrentDriveIsTheDriveOfTheCurrentDirectory) {
   WindowsDisk disk;
   EXPECT_EQ(disk.current_drive(), std::toupper(static_cast<unsigned char>(directory[0])) - 'A');
   EXPECT_EQ(drive_of_path("OLD.RES", disk), disk.current_drive());
+}
+
+TEST(WindowsDisk, DriveOfDirectory) {
+  const struct {
+    const wchar_t* directory;
+    int drive;
+  } cases[] = {
+      {L"A:\\", 0},
+      {L"b:\\work", 1},
+      {L"C:\\Users", 2},
+      {L"z:\\tmp", 25},
+      {L"\\\\?\\A:\\work", 0},  // the long form of a drive path is still that drive
+      {L"\\\\.\\B:\\", 1},
+      {L"\\\\server\\share\\dir", 2},  // a share has no drive letter, and no diskette
+      {L"\\\\?\\UNC\\server\\share", 2},
+      {L"\\\\?\\Volume{00000000-0000-0000-0000-000000000043}\\work", 2},
+      {L"unix\\tmp", 2},  // how Wine shows a directory of the Unix file system
+      {L"", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(drive_of_directory(c.directory), c.drive) << c.directory;
+  }
+}
+
+class StringConsole final : public Console {
+ public:
+  void print(const char* text, std::size_t size) override { out.append(text, size); }
+  std::string out;
+};
+
+// `path` under a name without a drive letter that the system takes as the current directory:
+// the volume's GUID name on Windows, Wine's name of the Unix directory under Wine. Empty when
+// there is none.
+std::wstring directory_without_drive_letter(const std::wstring& path) {
+  std::wstring candidates[2];
+  wchar_t volume[MAX_PATH];
+  wchar_t name[MAX_PATH];
+  if (::GetVolumePathNameW(path.c_str(), volume, MAX_PATH) &&
+      ::GetVolumeNameForVolumeMountPointW(volume, name, MAX_PATH)) {
+    candidates[0] = name + path.substr(std::wcslen(volume));
+  }
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (unix_name != nullptr) {
+    if (char* unix_path = unix_name(path.c_str())) {
+      candidates[1] = L"\\\\?\\unix";
+      for (const char* p = unix_path; *p != '\0'; ++p) {
+        candidates[1] += *p == '/' ? L'\\' : wchar_t(*p);
+      }
+      ::HeapFree(::GetProcessHeap(), 0, unix_path);
+    }
+  }
+  for (const std::wstring& candidate : candidates) {
+    wchar_t current[MAX_PATH];
+    if (!candidate.empty() && ::SetCurrentDirectoryW(candidate.c_str()) &&
+        ::GetCurrentDirectoryW(MAX_PATH, current) > 0 && current[1] != L':') {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+// Before, such a directory was drive -1 and every relative path failed as "No diskette in drive."
+TEST(WindowsDisk, RelativePathsInADirectoryWithoutDriveLetterAreNotTested) {
+  test::TempDir dir;
+  test::V1Fixture().record(Section::employer, 1, "ACME").write(dir / "old.res");
+  wchar_t home[MAX_PATH];
+  ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, home), 0u);
+  struct Restore {
+    const wchar_t* home;
+    ~Restore() { ::SetCurrentDirectoryW(home); }  // before the folder goes: it is in use
+  } restore{home};
+  std::wstring wide_dir;
+  for (char c : dir.path()) wide_dir += c == '/' ? L'\\' : wchar_t(c);  // ASCII: the temp folder
+  if (directory_without_drive_letter(wide_dir).empty()) {
+    GTEST_SKIP() << "no name without a drive letter is taken as the current directory here";
+  }
+
+  WindowsDisk disk;
+  EXPECT_EQ(disk.current_drive(), 2);
+  EXPECT_EQ(drive_of_path("OLD.RES", disk), 2);
+  EXPECT_EQ(drive_of_path("\\OLD.RES", disk), 2);
+
+  StringConsole console;
+  auto files = std::make_unique<WindowsFiles>();
+  auto rs = std::make_unique<RecordSet>();
+  System system{console, disk, *files};
+  const char* argv[] = {"mivlo", "old.res", "new.res"};
+  EXPECT_EQ(run(3, argv, system, *rs), 0);
+  EXPECT_EQ(console.out, "");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"new.res", "old.res"}));
 }
 
 TEST(WindowsDisk, DriveWithoutDisketteFailsBothTests) {
@@ -60,6 +160,32 @@ TEST(WindowsDisk, MalformedRequestsAreBadCommands) {
           << int{service} << " count " << request.count << " sector " << request.sector;
       EXPECT_EQ(disk.disk_service(kServiceStatus, request) >> 8, 0x01);
     }
+  }
+}
+
+// The write test writes a sector only under the volume lock, which anything else open on the
+// volume (a command prompt in A:) prevents. Without the lock the medium itself says whether it
+// takes writes; a refusal is never taken for write protection.
+TEST(WindowsDisk, WriteTestVerdict) {
+  const struct {
+    VolumeWrite steps;  // lock, is-writable, write
+    std::uint8_t status;
+  } cases[] = {
+      {{0, 0, 0}, 0x00},                    // locked and written back
+      {{0, 0, ERROR_WRITE_PROTECT}, 0x03},  // the write met a protected medium
+      {{0, 0, ERROR_WRITE_FAULT}, 0xCC},    // short or failed write
+      {{0, 0, ERROR_NOT_READY}, 0x80},      // the diskette left meanwhile
+      {{0, 0, ERROR_ACCESS_DENIED}, 0xBB},  // refused: not the medium's doing
+      {{ERROR_ACCESS_DENIED, 0, 0}, 0x00},  // held by another: writable medium
+      {{ERROR_SHARING_VIOLATION, 0, 0}, 0x00},
+      {{ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, 0}, 0x03},  // held, and protected
+      {{ERROR_ACCESS_DENIED, ERROR_NOT_READY, 0}, 0x80},
+      {{ERROR_ACCESS_DENIED, ERROR_INVALID_FUNCTION, 0}, 0xBB},  // the drive cannot tell
+      {{ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, 0}, 0xBB},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(status_of_volume_write(c.steps), c.status)
+        << c.steps.lock_error << " " << c.steps.writable_error << " " << c.steps.write_error;
   }
 }
 

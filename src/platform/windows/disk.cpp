@@ -1,10 +1,11 @@
 #include "platform/windows/disk.h"
 
-#include <direct.h>
 #include <windows.h>
 #include <winioctl.h>
 
 #include <cstring>
+
+#include "platform/windows/path.h"
 
 namespace mivlo {
 
@@ -13,6 +14,9 @@ namespace {
 // A transfer of a few sectors at most; raw volume access wants sector-aligned buffers.
 constexpr std::uint16_t kMaxSectors = 18;
 alignas(4096) std::uint8_t g_aligned[kMaxSectors * kSectorSize];
+
+// The current directory, read to find its drive.
+wchar_t g_directory[kWidePathCapacity];
 
 std::uint8_t status_of_error(DWORD error, bool writing) {
   switch (error) {
@@ -25,8 +29,6 @@ std::uint8_t status_of_error(DWORD error, bool writing) {
       return kStatusTimeOut;
     case ERROR_WRITE_PROTECT:
       return kStatusWriteProtected;
-    case ERROR_ACCESS_DENIED:
-      return writing ? kStatusWriteProtected : kStatusUndefinedError;
     case ERROR_BUSY:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -59,10 +61,44 @@ DiskGeometry geometry_of(HANDLE volume) {
   return kDiskette144;
 }
 
+// The raw volume of drive code 0 (A:) or 1 (B:), for reading or for reading and writing.
+HANDLE open_volume(unsigned code, bool writing) {
+  wchar_t volume_path[] = L"\\\\.\\A:";
+  volume_path[4] = static_cast<wchar_t>(L'A' + code);
+  return ::CreateFileW(volume_path, GENERIC_READ | (writing ? GENERIC_WRITE : 0),
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// The error of a call that failed; never 0, which would read as success.
+DWORD last_error() {
+  const DWORD error = ::GetLastError();
+  return error != 0 ? error : ERROR_GEN_FAILURE;
+}
+
 }  // namespace
 
+int drive_of_directory(const wchar_t* directory) {
+  const auto letter = [](wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+  };
+  // "\\?\X:\" and "\\.\X:\" name the drive's own file system, as "X:\" does.
+  if (directory[0] == L'\\' && directory[1] == L'\\' &&
+      (directory[2] == L'?' || directory[2] == L'.') && directory[3] == L'\\') {
+    directory += 4;
+  }
+  if (!letter(directory[0]) || directory[1] != L':') return 2;
+  return (directory[0] | 0x20) - L'a';
+}
+
+std::uint8_t status_of_volume_write(const VolumeWrite& steps) {
+  const DWORD error = steps.lock_error != 0 ? steps.writable_error : steps.write_error;
+  return error == 0 ? std::uint8_t{kStatusOk} : status_of_error(error, true);
+}
+
 int WindowsDisk::current_drive() {
-  return ::_getdrive() - 1;
+  const DWORD length = ::GetCurrentDirectoryW(kWidePathCapacity, g_directory);
+  if (length == 0 || length >= kWidePathCapacity) return 2;  // no directory to tell a drive by
+  return drive_of_directory(g_directory);
 }
 
 std::uint8_t WindowsDisk::transfer(std::uint8_t service, const DiskRequest& request) {
@@ -73,43 +109,58 @@ std::uint8_t WindowsDisk::transfer(std::uint8_t service, const DiskRequest& requ
     return kStatusBadCommand;
   }
   const bool writing = service == kServiceWrite;
-  wchar_t volume_path[] = L"\\\\.\\A:";
-  volume_path[4] = static_cast<wchar_t>(L'A' + code);
-  const HANDLE volume =
-      ::CreateFileW(volume_path, GENERIC_READ | (writing ? GENERIC_WRITE : 0),
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  VolumeWrite steps = {};
+  HANDLE volume = open_volume(code, writing);
+  if (volume == INVALID_HANDLE_VALUE && writing && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    // No right to write raw sectors: the medium can still say whether it takes writes.
+    steps.lock_error = ERROR_ACCESS_DENIED;
+    volume = open_volume(code, false);
+  }
   if (volume == INVALID_HANDLE_VALUE) return status_of_error(::GetLastError(), writing);
 
   std::uint64_t first = 0;
   std::uint8_t status = sector_offset(request, geometry_of(volume), first);
-
-  // The file system on the diskette keeps its own sectors; writing one needs the volume locked.
-  DWORD returned = 0;
-  bool locked = false;
-  if (status == kStatusOk && writing) {
-    locked = ::DeviceIoControl(volume, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned,
-                               nullptr) != 0;
-    if (!locked) status = status_of_error(::GetLastError(), true);
+  if (status != kStatusOk) {
+    ::CloseHandle(volume);
+    return status;
   }
-  if (status == kStatusOk) {
-    LARGE_INTEGER offset;
-    offset.QuadPart = static_cast<LONGLONG>(first);
-    const DWORD bytes = request.count * static_cast<DWORD>(kSectorSize);
-    DWORD moved = 0;
-    if (writing) std::memcpy(g_aligned, request.buffer, bytes);
-    const BOOL done = ::SetFilePointerEx(volume, offset, nullptr, FILE_BEGIN) &&
-                      (writing ? ::WriteFile(volume, g_aligned, bytes, &moved, nullptr)
-                               : ::ReadFile(volume, g_aligned, bytes, &moved, nullptr));
-    if (!done) {
-      status = status_of_error(::GetLastError(), writing);
+  LARGE_INTEGER offset;
+  offset.QuadPart = static_cast<LONGLONG>(first);
+  const DWORD bytes = request.count * static_cast<DWORD>(kSectorSize);
+  DWORD moved = 0;
+  DWORD returned = 0;
+  if (!writing) {
+    if (!::SetFilePointerEx(volume, offset, nullptr, FILE_BEGIN) ||
+        !::ReadFile(volume, g_aligned, bytes, &moved, nullptr)) {
+      status = status_of_error(::GetLastError(), false);
     } else if (moved != bytes) {
-      status = writing ? kStatusWriteFault : kStatusAddressMarkNotFound;
+      status = kStatusAddressMarkNotFound;
     } else if (service == kServiceRead) {
       std::memcpy(request.buffer, g_aligned, bytes);
     }
-  }
-  if (locked) {
-    ::DeviceIoControl(volume, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr);
+  } else {
+    // Windows lets a program write a mounted volume's sectors only while it holds the volume
+    // locked, and the lock is refused while any other handle is open on it.
+    if (steps.lock_error == 0 &&
+        !::DeviceIoControl(volume, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr)) {
+      steps.lock_error = last_error();
+    }
+    if (steps.lock_error != 0) {
+      if (!::DeviceIoControl(volume, IOCTL_DISK_IS_WRITABLE, nullptr, 0, nullptr, 0, &returned,
+                             nullptr)) {
+        steps.writable_error = last_error();
+      }
+    } else {
+      std::memcpy(g_aligned, request.buffer, bytes);
+      if (!::SetFilePointerEx(volume, offset, nullptr, FILE_BEGIN) ||
+          !::WriteFile(volume, g_aligned, bytes, &moved, nullptr)) {
+        steps.write_error = last_error();
+      } else if (moved != bytes) {
+        steps.write_error = ERROR_WRITE_FAULT;
+      }
+      ::DeviceIoControl(volume, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr);
+    }
+    status = status_of_volume_write(steps);
   }
   ::CloseHandle(volume);
   return status;

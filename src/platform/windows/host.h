@@ -12,6 +12,8 @@ namespace mivlo {
 // paths make the object large: it belongs in static storage.
 class WindowsFiles final : public Files {
  public:
+  explicit WindowsFiles(ReplaceCall replace = ::ReplaceFileW) : target_(replace) {}
+
   OldFile* open_old(const char* path) override { return old_.open(path) ? &old_ : nullptr; }
   Target* open_target(const char* path, const FileIdentity& source) override {
     return target_.open(path, source) ? &target_ : nullptr;

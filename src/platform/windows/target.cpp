@@ -19,10 +19,13 @@ namespace {
 wchar_t g_cleanup_path[kWidePathCapacity];
 volatile LONG g_cleanup_armed = 0;
 
-// A path on its way to a wide call, and the two names of a replacement.
+// A path on its way to a wide call, and the three names of a replacement: the new file, the
+// target, and where the old file stays while they are swapped.
 wchar_t g_wide_path[kWidePathCapacity];
 wchar_t g_from[kWidePathCapacity];
 wchar_t g_to[kWidePathCapacity];
+char g_backup_path[kUtf8PathCapacity];
+wchar_t g_backup[kWidePathCapacity];
 
 BOOL WINAPI on_console_event(DWORD) {
   if (g_cleanup_armed) ::DeleteFileW(g_cleanup_path);
@@ -41,19 +44,10 @@ int open_wide(const char* path, int flags) {
   return ::_wopen(g_wide_path, flags);
 }
 
-// ReplaceFile keeps the attributes and the security of the file it replaces, as a rename over
-// it does on POSIX systems with the permission bits copied first; a new file, or one that
-// ReplaceFile would not replace, is moved in place.
-bool replace_file(const char* from, const char* to) {
-  if (!to_wide_path(from, g_from, kWidePathCapacity) ||
-      !to_wide_path(to, g_to, kWidePathCapacity)) {
-    return false;
-  }
-  if (::GetFileAttributesW(g_to) != INVALID_FILE_ATTRIBUTES &&
-      ::ReplaceFileW(g_to, g_from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    return true;
-  }
-  return ::MoveFileExW(g_from, g_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+// Whether nothing has `path` as its name; false also when that cannot be told.
+bool absent(const wchar_t* path) {
+  return ::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
+         ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace
@@ -159,12 +153,61 @@ bool WindowsTarget::close() {
 }
 
 bool WindowsTarget::put_in_place() {
-  if (!replace_file(temp_path_, final_path_)) {
+  if (!to_wide_path(temp_path_, g_from, kWidePathCapacity) ||
+      !to_wide_path(final_path_, g_to, kWidePathCapacity)) {
     remove_temporary();
     return false;
   }
-  ::InterlockedExchange(&g_cleanup_armed, 0);
-  return true;
+  // A new target has nothing to keep: the file is moved to its name, but never over a file
+  // that appeared there meanwhile, which is replaced as any existing target is.
+  if (absent(g_to)) {
+    if (::MoveFileExW(g_from, g_to, MOVEFILE_WRITE_THROUGH)) {
+      ::InterlockedExchange(&g_cleanup_armed, 0);
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      remove_temporary();
+      return false;
+    }
+  }
+  return replace_existing();
+}
+
+// ReplaceFile gives the new file the old one's attributes, security and streams, as a rename
+// over it does on POSIX systems with those copied first. When it fails, nothing else may
+// replace the target: a move over it would drop all of that. It is handed a backup name for
+// the old file: without one, a swap that stops half way may have deleted the old file, or left
+// it under a name of the system's choosing; with one, the old file is either still in place
+// or under that name, from where it is put back.
+bool WindowsTarget::replace_existing() {
+  const std::size_t dir = dos_directory_length(final_path_);
+  std::memcpy(g_backup_path, final_path_, dir);
+  const std::uint32_t seed = entropy();
+  bool named = false;
+  for (unsigned attempt = 0; attempt < 16 && !named; ++attempt) {
+    named = temporary_name(final_path_ + dir, temporary_number(seed, attempt), g_backup_path + dir,
+                           sizeof g_backup_path - dir) &&
+            to_wide_path(g_backup_path, g_backup, kWidePathCapacity) && absent(g_backup);
+  }
+  if (!named) {
+    remove_temporary();
+    return false;
+  }
+  if (replace_(g_to, g_from, g_backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    ::InterlockedExchange(&g_cleanup_armed, 0);
+    ::DeleteFileW(g_backup);  // the old file, as ReplaceFile without a backup would delete it
+    return true;
+  }
+  if (absent(g_to) &&
+      (absent(g_backup) || !::MoveFileExW(g_backup, g_to, MOVEFILE_WRITE_THROUGH))) {
+    // The old file is gone from the target's name and cannot be put back: the temporary file
+    // holds the only copy of the new content, and stays.
+    ::InterlockedExchange(&g_cleanup_armed, 0);
+    return false;
+  }
+  remove_temporary();
+  return false;
 }
 
 void WindowsTarget::remove_temporary() {

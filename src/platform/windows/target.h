@@ -1,7 +1,9 @@
-// The target on Windows: a temporary file beside it, put in its place with ReplaceFile (or
-// MoveFileEx); or the target written where it stands. Paths are whole UTF-8 paths, each turned
-// into a wide path for every call.
+// The target on Windows: a temporary file beside it, put in its place with ReplaceFile (an
+// existing target) or MoveFileEx (a new one); or the target written where it stands. Paths are
+// whole UTF-8 paths, each turned into a wide path for every call.
 #pragma once
+
+#include <windows.h>
 
 #include <cstddef>
 
@@ -10,9 +12,16 @@
 
 namespace mivlo {
 
+// The system's call that puts a file in the place of an existing one, keeping the replaced
+// file's attributes, security and streams: ReplaceFileW, or a test's stand-in that fails.
+using ReplaceCall = BOOL(WINAPI*)(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup,
+                                  DWORD flags, LPVOID exclude, LPVOID reserved);
+
 // Holds two paths of up to 96 KiB each: an object for static storage, never for the stack.
 class WindowsTarget final : public Target {
  public:
+  explicit WindowsTarget(ReplaceCall replace = ::ReplaceFileW) : replace_(replace) {}
+
   // Opens where the content for `path` goes; false as for Files::open_target.
   bool open(const char* path, const FileIdentity& source);
 
@@ -37,7 +46,9 @@ class WindowsTarget final : public Target {
 
   bool create_temporary();
   bool open_in_place(const FileIdentity& source);
+  bool replace_existing();
 
+  ReplaceCall replace_;
   int fd_ = -1;
   Kind kind_ = Kind::temporary;
   char final_path_[kUtf8PathCapacity] = {};
