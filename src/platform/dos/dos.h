@@ -2,6 +2,7 @@
 // holds the program's one segment, so a near pointer is an offset in it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mivlo::dos {
@@ -31,9 +32,25 @@ inline std::uint16_t offset_of(const void* p) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-// A call that takes a path at DS:DX (and, for rename, a second one at ES:DI). The paths go to
-// DOS from static buffers: DOSBox did not find names that lay in the program's stack.
+// DOS error codes (AX after a failed call).
+inline constexpr std::uint16_t kFileNotFound = 2;
+inline constexpr std::uint16_t kPathNotFound = 3;
+inline constexpr std::uint16_t kFileExists = 0x50;
+
+// The room for a path, NUL included, in this program's buffers and in what it hands to DOS:
+// 128 bytes, the size of the buffer DOS itself fills with a full name (INT 21h 60h).
+inline constexpr std::size_t kPathSize = 128;
+
+// A call that takes a path at DS:DX (and, for rename, a second one at ES:DI), read where the
+// caller keeps it, on the stack as well as in static data (SS is the same segment as DS and
+// ES). A path that does not fit kPathSize fails as a path not found, without reaching DOS.
 Registers path_call(Registers r, const char* path, const char* second = nullptr);
+
+// A read (3Fh) or write (40h) on a handle: the bytes moved, or -1. At most FFF0h bytes a call.
+std::ptrdiff_t transfer(std::uint16_t function, int handle, const void* data, std::size_t size);
+
+// Closes a handle (3Eh); false when DOS reports an error.
+bool close_handle(int handle);
 
 // Whether a handle is a character device (CON, NUL, AUX, PRN) rather than a file.
 inline bool is_device(int handle) {
@@ -47,7 +64,7 @@ inline unsigned version() {
   return (r.ax & 0xFF) << 8 | r.ax >> 8;
 }
 
-inline constexpr unsigned kVersion3 = 0x0300;   // create-new and create-temporary (5Bh, 5Ah)
+inline constexpr unsigned kVersion3 = 0x0300;   // create-new (5Bh)
 inline constexpr unsigned kVersion33 = 0x031E;  // commit (68h)
 
 }  // namespace mivlo::dos

@@ -2,28 +2,11 @@
 // output through handle 1; the exit status through the start-up code.
 #include <cstddef>
 
-#include "disk.h"
-#include "dos.h"
-#include "files/replace.h"
 #include "main/command_tail.h"
 #include "main/run.h"
+#include "platform/dos/host.h"
 
 namespace {
-
-class StdoutConsole final : public mivlo::Console {
- public:
-  void print(const char* text, std::size_t size) override {
-    while (size > 0) {
-      const mivlo::dos::Registers r = mivlo::dos::int21({.ax = 0x4000,
-                                                         .bx = 1,
-                                                         .cx = static_cast<std::uint16_t>(size),
-                                                         .dx = mivlo::dos::offset_of(text)});
-      if (r.carry || r.ax == 0) return;  // nowhere left to report to
-      text += r.ax;
-      size -= r.ax;
-    }
-  }
-};
 
 // The command tail: its length at offset 80h of the program segment prefix, its bytes from 81h,
 // ended by a CR.
@@ -31,6 +14,10 @@ constexpr std::uintptr_t kTailLength = 0x80;
 constexpr std::uintptr_t kTail = 0x81;
 char g_tail[128];
 char g_argument_texts[sizeof g_tail];
+
+mivlo::SystemFiles g_files;
+mivlo::SystemDisk g_disk;
+mivlo::SystemConsole g_console;
 
 }  // namespace
 
@@ -45,7 +32,6 @@ extern "C" int dos_main() {
   int argc = mivlo::split_command_tail(g_tail, "Mivlo", g_argument_texts, sizeof g_argument_texts,
                                        argv, 4);
   if (argc < 0) argc = 4;
-  mivlo::DosDisk disk;
-  StdoutConsole console;
-  return mivlo::run(argc, argv, disk, mivlo::kSystemFileOps, mivlo::g_record_set, console);
+  mivlo::System system{g_console, g_disk, g_files};
+  return mivlo::run(argc, argv, system, mivlo::g_record_set);
 }

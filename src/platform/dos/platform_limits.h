@@ -5,9 +5,6 @@
 
 namespace mivlo {
 
-// Room for a target's path, NUL included: a DOS path, and the name a temporary file adds.
-inline constexpr std::size_t kTargetPathCapacity = 144;
-
 // What the version-1 reader holds at once: eight records of the largest kind. The whole
 // program, its records and its stack share one 64 KB segment.
 inline constexpr std::size_t kReadBufferSize = 8 * 592;

@@ -1,5 +1,5 @@
 // The few functions a freestanding build needs: what the compiler calls for copies and
-// comparisons, what virtual destructors and errno refer to.
+// comparisons, what virtual functions and destructors refer to.
 #include <cstddef>
 
 extern "C" {
@@ -69,11 +69,6 @@ int strncmp(const char* a, const char* b, std::size_t n) {
 void __cxa_pure_virtual() {
   while (true) {
   }
-}
-
-int g_errno = 0;
-int* __errno_location() {
-  return &g_errno;
 }
 }
 
