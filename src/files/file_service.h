@@ -46,7 +46,8 @@ class OldFile {
 
 // Where the new content goes: a temporary file that takes the target's place once it is
 // complete, or the target itself written where it stands (a device, a pipe, a descriptor the
-// program already holds, an existing file that cannot be replaced).
+// program already holds, an existing file that cannot be replaced, a new file in a directory
+// from which no temporary file could be removed again).
 class Target {
  public:
   // Stores up to `size` bytes: the number stored (0 when none could be), or -1 on an error. A
@@ -64,11 +65,13 @@ class Target {
   // False when that cannot be done.
   virtual bool finish_content() = 0;
   // A closed temporary file takes the target's place. False when it cannot: the target is as
-  // it was, and the temporary file is removed, unless the target is already gone (DOS renames
+  // it was, and the temporary file is discarded, unless the target is already gone (DOS renames
   // only onto a free name), where it holds the only copy of the content and stays.
   virtual bool put_in_place() = 0;
-  // Removes the temporary file.
-  virtual void remove_temporary() = 0;
+  // After a failure, once closed: gives up what the run made. A temporary file is removed; a
+  // new file made directly is emptied, since its entry cannot be removed; a file written where
+  // it stood stays as the failure left it.
+  virtual void discard() = 0;
   // Makes the new name durable, best effort: the content is already in place.
   virtual void sync_directory() = 0;
   // Lets go of whatever the open held besides the file itself (its directory, say).

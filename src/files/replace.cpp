@@ -10,6 +10,7 @@ namespace {
 CommitFailure commit_direct(Target& target) {
   const bool synced = !target.needs_sync() || target.sync();
   const bool closed = target.close();  // also lets go of a lock
+  if (!synced || !closed) target.discard();
   target.release();
   return synced && closed ? CommitFailure::none : CommitFailure::last_record;
 }
@@ -45,7 +46,7 @@ CommitFailure commit_target(Target& target) {
 
 void abort_target(Target& target) {
   target.close();
-  if (target.is_temporary()) target.remove_temporary();
+  target.discard();
   target.release();
 }
 

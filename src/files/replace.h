@@ -14,11 +14,12 @@ enum class CommitFailure {
   new_path,     // "New File: Invalid Pathname.": the new content could not take the target's name
 };
 
-// Makes the written content durable and puts it in place. On failure a temporary file is
-// removed and the target left as it was.
+// Makes the written content durable and puts it in place. On failure what was written is
+// discarded: a temporary file is removed and the target left as it was.
 CommitFailure commit_target(Target& target);
 
-// Gives up: closes and removes a temporary file. The target is left as it was.
+// Gives up: closes and discards what was written. A target replaced through a temporary file
+// is left as it was.
 void abort_target(Target& target);
 
 }  // namespace mivlo

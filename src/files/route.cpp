@@ -12,6 +12,7 @@ Route choose_route(const TargetFacts& facts) {
       return Route::refuse;
     case NewFile::owner_not_kept:
     case NewFile::not_writable:
+    case NewFile::not_removable:
       break;
   }
   return facts.same_file ? Route::refuse : Route::in_place;

@@ -11,6 +11,8 @@ enum class NewFile {
   owner_not_kept,  // it could not have the target's owner and group: none is kept
   made,            // made, with the target's owner and group
   not_writable,    // the directory takes no new file (no write permission, a read-only mount)
+  not_removable,   // the directory keeps every entry made in it (append-only): a temporary
+                   // file could be neither renamed over the target nor removed again
   failed,          // any other reason (a full disk, say), which would fail a write in place too
 };
 

@@ -3,7 +3,9 @@
 // a new file gets what a plain create gives it, and the old file is known through any view or
 // node of it.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -282,6 +284,54 @@ TEST_F(KernelRulesTest, OldFileThroughAnOverlayIsTheOldFile) {
     expect_refused(run({old_name, target}, runner), target);
     EXPECT_EQ(read_bytes(at("upper/f.res")), old_bytes) << old_name << " -> " << target;
   }
+}
+
+// An append-only directory keeps every entry made in it: no temporary file is made there, as
+// none could be removed again. A new file is made under its own name and emptied if writing it
+// fails; an existing one is written in place, never the old file itself.
+TEST_F(KernelRulesTest, AppendOnlyDirectoryGetsNoTemporaryFile) {
+  Mount mount("tmpfs", at("ao"), "mode=0755");
+  if (!mount.mounted()) GTEST_SKIP() << "no tmpfs mount here";
+  const Bytes old_bytes = test::V1Fixture::all_slots_filled().bytes();
+  write_bytes(at("ao/existing.res"), test::to_bytes("an earlier version-2 file"));
+  write_bytes(at("ao/only.res"), old_bytes);
+  struct stat existing;
+  ASSERT_EQ(::stat(at("ao/existing.res").c_str(), &existing), 0);
+  const int dir = ::open(at("ao").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  long flags = FS_APPEND_FL;
+  const bool append_only = ::ioctl(dir, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(dir);
+  if (!append_only) GTEST_SKIP() << "no append-only directories on tmpfs here";
+
+  RunResult result = run({"old.res", "ao/new.res"}, RunOptions().with_umask(022));
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(read_bytes(at("ao/new.res")), expected_);
+  struct stat made;
+  ASSERT_EQ(::stat(at("ao/new.res").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0644u);
+
+  result = run({"old.res", "ao/existing.res"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(read_bytes(at("ao/existing.res")), expected_);
+  struct stat now;
+  ASSERT_EQ(::stat(at("ao/existing.res").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, existing.st_ino) << "written in place";
+
+  result = run({"old.res", "ao/cut.res"}, RunOptions().limit_file_size(1000));
+  EXPECT_EQ(result.out, "Error writing military record.");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(read_bytes(at("ao/cut.res")).empty()) << "emptied, since it cannot be removed";
+
+  expect_refused(run({"ao/only.res", "ao/only.res"}), "the only copy");
+  EXPECT_EQ(read_bytes(at("ao/only.res")), old_bytes);
+
+  EXPECT_EQ(list_dir(at("ao")),
+            (std::vector<std::string>{"cut.res", "existing.res", "new.res", "only.res"}));
+  flags = 0;
+  const int undo = ::open(at("ao").c_str(), O_RDONLY | O_DIRECTORY);
+  ::ioctl(undo, FS_IOC_SETFLAGS, &flags);
+  ::close(undo);
 }
 
 // The old file read from a block device is known through any node of that device.

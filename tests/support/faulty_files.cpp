@@ -32,7 +32,7 @@ bool FaultyFiles::FaultyTarget::close() {
 bool FaultyFiles::FaultyTarget::put_in_place() {
   if (!g_inject.fail_rename) return real->put_in_place();
   // As a failed rename does: the target stays, the temporary file goes.
-  real->remove_temporary();
+  real->discard();
   return false;
 }
 

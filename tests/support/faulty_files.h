@@ -40,7 +40,7 @@ class FaultyFiles final : public Files {
     bool close() override;
     bool finish_content() override { return real->finish_content(); }
     bool put_in_place() override;
-    void remove_temporary() override { real->remove_temporary(); }
+    void discard() override { real->discard(); }
     void sync_directory() override { real->sync_directory(); }
     void release() override { real->release(); }
   };

@@ -134,11 +134,11 @@ bool DosTarget::put_in_place() {
     g_cleanup_armed = 0;  // the old file is gone: the new content stays where it is
     return false;
   }
-  remove_temporary();
+  discard();
   return false;
 }
 
-void DosTarget::remove_temporary() {
+void DosTarget::discard() {
   if (g_cleanup_armed) dos::path_call({.ax = 0x4100}, temp_path_);
   g_cleanup_armed = 0;
 }

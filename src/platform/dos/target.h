@@ -27,7 +27,7 @@ class DosTarget final : public Target {
   bool close() override;
   bool finish_content() override { return true; }  // writing takes nothing away on DOS
   bool put_in_place() override;
-  void remove_temporary() override;
+  void discard() override;
   void sync_directory() override {}  // DOS has no such call for a directory
   void release() override {}         // nothing is held besides the handle
 

@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/posix/attributes.h"
 #include "platform/posix/in_place.h"
@@ -42,6 +45,7 @@ bool PosixTarget::open(const char* path, const FileIdentity& source) {
   fd_ = -1;
   kind_ = Kind::temporary;
   dir_fd_ = -1;
+  keep_fd_ = -1;
   set_id_mode_ = 0;
   through_link_ = false;
   if (path[0] == '\0') return false;
@@ -83,9 +87,33 @@ bool PosixTarget::open_inherited(int fd, const FileIdentity& source) {
   return (flags & O_ACCMODE) != O_RDONLY && !is_source(fd, source);
 }
 
+// What a plain create would make: the umask applies, or the directory's default ACL.
 bool PosixTarget::open_new() {
-  // What a plain create would make: the umask applies, or the directory's default ACL.
-  return create_temporary(0666);
+  return keeps_entries() ? create_directly() : create_temporary(0666);
+}
+
+// In a directory that keeps every entry, a temporary file could never go again: the file is
+// made under its own name, and emptied should writing it fail, an empty entry being all that
+// can remain.
+bool PosixTarget::create_directly() {
+  fd_ = ::openat(dir_fd_, name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  kind_ = Kind::created;
+  keep_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (keep_fd_ >= 0) return true;
+  close();  // an empty entry, which cannot be removed
+  return false;
+}
+
+// Whether the directory is append-only: entries can be made in it, never removed or renamed.
+bool PosixTarget::keeps_entries() const {
+  const int dir = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  long flags = 0;
+  const bool append_only =
+      ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  ::close(dir);
+  return append_only;
 }
 
 // An existing regular file that we may write: replaced by a new file that carries all of its
@@ -132,6 +160,7 @@ bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& so
 
 NewFile PosixTarget::make_replacement(int existing, const struct stat& st, bool& attributes_kept) {
   if (!can_keep_owner(st)) return NewFile::owner_not_kept;
+  if (keeps_entries()) return NewFile::not_removable;
   if (!create_temporary(S_IRUSR | S_IWUSR)) {
     // Only a directory we may not write (or one mounted read-only around a writable file)
     // keeps a new file out; any other reason (a full disk, say) would fail a write in place too.
@@ -181,7 +210,7 @@ bool PosixTarget::create_temporary(mode_t mode) {
 // Gives up the temporary file but keeps the directory, for a write in place after it.
 void PosixTarget::discard_temporary() {
   close();
-  remove_temporary();
+  discard();
 }
 
 std::ptrdiff_t PosixTarget::write(const void* data, std::size_t size) {
@@ -224,7 +253,12 @@ bool PosixTarget::put_in_place() {
   return renamed;
 }
 
-void PosixTarget::remove_temporary() {
+void PosixTarget::discard() {
+  if (kind_ == Kind::created) {
+    if (keep_fd_ >= 0 && ::ftruncate(keep_fd_, 0) == 0) ::fsync(keep_fd_);
+    return;
+  }
+  if (kind_ != Kind::temporary) return;
   SignalGuard guard;
   ::unlinkat(dir_fd_, temp_name_, 0);
   disarm_cleanup();
@@ -239,8 +273,10 @@ void PosixTarget::sync_directory() {
 }
 
 void PosixTarget::release() {
-  if (dir_fd_ >= 0) ::close(dir_fd_);
-  dir_fd_ = -1;
+  for (int* fd : {&dir_fd_, &keep_fd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
 }
 
 }  // namespace mivlo

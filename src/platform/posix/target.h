@@ -25,7 +25,7 @@ class PosixTarget final : public Target {
   bool close() override;
   bool finish_content() override;
   bool put_in_place() override;
-  void remove_temporary() override;
+  void discard() override;
   void sync_directory() override;
   void release() override;
 
@@ -35,16 +35,19 @@ class PosixTarget final : public Target {
     in_place,   // an existing regular file truncated and written directly
     device,     // a device or FIFO, written directly
     inherited,  // a descriptor the program already holds (/dev/stdout, /dev/fd/N)
+    created,    // a new file made under its own name in an append-only directory
   };
 
   bool open_inherited(int fd, const FileIdentity& source);
   bool open_new();
+  bool create_directly();
   bool open_existing(const struct stat& named, const FileIdentity& source);
   bool open_device(const FileIdentity& source);
   // A new file to take the place of the existing `st`, with its attributes where it was made.
   NewFile make_replacement(int existing, const struct stat& st, bool& attributes_kept);
   bool create_temporary(mode_t mode);
   void discard_temporary();
+  bool keeps_entries() const;
   // How the final name is opened: never through a link, except one of the kernel's.
   int no_follow() const { return through_link_ ? 0 : O_NOFOLLOW; }
 
@@ -56,6 +59,7 @@ class PosixTarget final : public Target {
   char name_[kNameMax + 1] = {};  // the file the path finally names, links followed
   char temp_name_[kNameMax + 1] = {};
   bool through_link_ = false;  // the final name is a link of the kernel's, followed to its file
+  int keep_fd_ = -1;           // a file made directly, held to empty it should writing fail
   // Set-user-ID and set-group-ID bits of the replaced file (with its other permission bits): a
   // write clears them, so they are put back once the content is written. 0: none.
   unsigned set_id_mode_ = 0;

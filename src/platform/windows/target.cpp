@@ -155,7 +155,7 @@ bool WindowsTarget::close() {
 bool WindowsTarget::put_in_place() {
   if (!to_wide_path(temp_path_, g_from, kWidePathCapacity) ||
       !to_wide_path(final_path_, g_to, kWidePathCapacity)) {
-    remove_temporary();
+    discard();
     return false;
   }
   // A new target has nothing to keep: the file is moved to its name, but never over a file
@@ -167,7 +167,7 @@ bool WindowsTarget::put_in_place() {
     }
     const DWORD error = ::GetLastError();
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-      remove_temporary();
+      discard();
       return false;
     }
   }
@@ -191,7 +191,7 @@ bool WindowsTarget::replace_existing() {
             to_wide_path(g_backup_path, g_backup, kWidePathCapacity) && absent(g_backup);
   }
   if (!named) {
-    remove_temporary();
+    discard();
     return false;
   }
   if (replace_(g_to, g_from, g_backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
@@ -206,11 +206,11 @@ bool WindowsTarget::replace_existing() {
     ::InterlockedExchange(&g_cleanup_armed, 0);
     return false;
   }
-  remove_temporary();
+  discard();
   return false;
 }
 
-void WindowsTarget::remove_temporary() {
+void WindowsTarget::discard() {
   if (g_cleanup_armed) ::DeleteFileW(g_cleanup_path);
   ::InterlockedExchange(&g_cleanup_armed, 0);
 }

@@ -33,7 +33,7 @@ class WindowsTarget final : public Target {
   bool close() override;
   bool finish_content() override { return true; }  // writing undoes no attribute here
   bool put_in_place() override;
-  void remove_temporary() override;
+  void discard() override;
   void sync_directory() override;
   void release() override {}
 
