@@ -12,20 +12,17 @@
 #include "main/run.h"
 #include "support/fake_disk.h"
 #include "support/faulty_files.h"
+#include "support/string_console.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
 namespace {
 
+using test::StringConsole;
+
 using test::Bytes;
 using test::V1Fixture;
-
-class StringConsole final : public Console {
- public:
-  void print(const char* text, std::size_t size) override { out.append(text, size); }
-  std::string out;
-};
 
 struct FaultPoint {
   std::string name;

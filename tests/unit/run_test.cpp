@@ -11,17 +11,14 @@
 #include "files/failure.h"
 #include "host.h"
 #include "support/fake_disk.h"
+#include "support/string_console.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
 namespace {
 
-class StringConsole final : public Console {
- public:
-  void print(const char* text, std::size_t size) override { out.append(text, size); }
-  std::string out;
-};
+using test::StringConsole;
 
 struct Result {
   int status;

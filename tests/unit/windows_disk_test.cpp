@@ -12,11 +12,14 @@
 
 #include "host.h"
 #include "main/run.h"
+#include "support/string_console.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
 namespace {
+
+using test::StringConsole;
 
 TEST(WindowsDisk, CurrentDriveIsTheDriveOfTheCurrentDirectory) {
   char directory[MAX_PATH];
@@ -48,12 +51,6 @@ TEST(WindowsDisk, DriveOfDirectory) {
     EXPECT_EQ(drive_of_directory(c.directory), c.drive) << c.directory;
   }
 }
-
-class StringConsole final : public Console {
- public:
-  void print(const char* text, std::size_t size) override { out.append(text, size); }
-  std::string out;
-};
 
 // `path` under a name without a drive letter that the system takes as the current directory:
 // the volume's GUID name on Windows, Wine's name of the Unix directory under Wine. Empty when
