@@ -15,17 +15,44 @@ all: configure
 configure:
 	@test -f $(BUILD)/cmake_install.cmake || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-demo: all
+# Quiet steps for demo and the checks: CMake's and the compiler's output go to a log in the
+# build directory, shown when the step fails.
+# $(call quiet_configure,DIR,CMAKE-ARGS[,ENV])
+quiet_configure = @test -f $(1)/cmake_install.cmake || { mkdir -p $(1) && \
+	  echo "configuring $(1)" && $(3) cmake -S . -B $(1) $(2) > $(1)/configure.log 2>&1; } || \
+	  { tail -n 40 $(1)/configure.log; echo "configure failed: see $(1)/configure.log" >&2; exit 1; }
+# $(call quiet_build,DIR[,TARGETS])
+quiet_build = @echo "building $(1)$(if $(2), ($(2)))"; \
+	cmake --build $(1) -j $(JOBS) $(if $(2),--target $(2)) > $(1)/build.log 2>&1 || \
+	  { tail -n 60 $(1)/build.log; echo "build failed: see $(1)/build.log" >&2; exit 1; }
+
+# Only what the demo needs: the program itself.
+demo:
+	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	$(call quiet_build,$(BUILD),mivlo)
 	@sh examples/demo.sh $(BUILD)
 
-# Every test: the release build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzz target when clang is present.
-check: check-release check-sanitize
-ifneq ($(CLANGXX),)
-	$(MAKE) fuzz
-else
-	@echo "clang++ not found: the short fuzz run is skipped (the corpus replays ran above)"
-endif
+# The summary a check appends to: given by `make check` to the suites it runs, else each check
+# target keeps its own and prints it at its end.
+SUMMARY_FILE ?=
+summary_of = $(if $(SUMMARY_FILE),$(SUMMARY_FILE),$(CURDIR)/$(1)/$(2).summary.txt)
+start_summary = @mkdir -p $(1) && $(if $(SUMMARY_FILE),:,: > $(call summary_of,$(1),$(2)))
+end_summary = @$(if $(SUMMARY_FILE),:,sh tests/check/summary.sh $(call summary_of,$(1),$(2)))
+SUITE = sh tests/check/run_suite.sh
+
+# Every Linux suite: the release build's unit and end-to-end tests, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target when
+# clang is present (FUZZ_SECONDS each; `make check FUZZ_SECONDS=5` for a quicker run). Ends
+# with a summary whose last line is "N passed, M failed".
+NOT_RUN_BY_CHECK = "make check-windows (the Windows build under Wine)" \
+  "make check-dos (MS-DOS: DOSBox, FreeDOS under QEMU, the BIOS drive test)" \
+  "make package (the Debian package and lintian)"
+check:
+	@mkdir -p $(BUILD)
+	@MAKE="$(MAKE)" sh tests/check/run_checks.sh $(CURDIR)/$(BUILD)/check-summary.txt \
+	  "release check-release" "sanitizers check-sanitize" \
+	  $(if $(CLANGXX),"fuzz fuzz",) -- $(NOT_RUN_BY_CHECK) \
+	  $(if $(CLANGXX),,"make fuzz (clang++ not found: install clang and libclang-rt-dev)")
 
 # Without GoogleTest the program builds but the unit and end-to-end tests do not: refuse
 # rather than pass on what is left.
@@ -34,23 +61,30 @@ need_gtest = @test -f $(1)/tests/unit_tests || \
 	    "install it (Debian: libgtest-dev), rm -rf $(1) and run make check again" >&2; \
 	    exit 1; }
 
-check-release: all
+check-release:
+	$(call start_summary,$(BUILD),check-release)
+	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	$(call quiet_build,$(BUILD))
 	$(call need_gtest,$(BUILD))
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(SUITE) release $(BUILD) $(call summary_of,$(BUILD),check-release) -j $(JOBS)
+	$(call end_summary,$(BUILD),check-release)
 
 check-sanitize:
-	@test -f build-sanitize/cmake_install.cmake || \
-	  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMIVLO_SANITIZE=ON
-	cmake --build build-sanitize -j $(JOBS)
+	$(call start_summary,build-sanitize,check-sanitize)
+	$(call quiet_configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DMIVLO_SANITIZE=ON)
+	$(call quiet_build,build-sanitize)
 	$(call need_gtest,build-sanitize)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	@$(SUITE) sanitizers build-sanitize $(call summary_of,build-sanitize,check-sanitize) -j $(JOBS)
+	$(call end_summary,build-sanitize,check-sanitize)
 
 fuzz:
-	@test -f build-fuzz/cmake_install.cmake || \
-	  CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DMIVLO_FUZZ=ON -DMIVLO_SANITIZE=ON
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert fuzz_command_tail fuzz_drive
-	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+	@command -v clang++ > /dev/null || \
+	  { echo "make fuzz needs clang++ and its fuzzer runtime: install clang and libclang-rt-dev" >&2; exit 1; }
+	$(call start_summary,build-fuzz,fuzz)
+	$(call quiet_configure,build-fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVLO_FUZZ=ON -DMIVLO_SANITIZE=ON,CXX=clang++)
+	$(call quiet_build,build-fuzz,fuzz_convert fuzz_command_tail fuzz_drive)
+	@SUMMARY=$(call summary_of,build-fuzz,fuzz) sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+	$(call end_summary,build-fuzz,fuzz)
 
 # The conversion against cp and dd on the same files; prints one table.
 bench: all
@@ -71,13 +105,34 @@ windows:
 # which start mivlo.exe under Wine and skip what Windows does not have.
 # Wine takes the arguments' bytes in the locale's character set: UTF-8, as the tests write names.
 WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(CURDIR)/build-windows/wine LC_ALL=C.UTF-8
-check-windows: windows all
+check-windows:
+	@command -v x86_64-w64-mingw32-g++-posix > /dev/null || { echo "make check-windows needs" \
+	  "the MinGW-w64 cross compiler: install g++-mingw-w64-x86-64-posix" >&2; exit 1; }
+	@command -v wine > /dev/null || \
+	  { echo "make check-windows needs Wine: install wine and wine64" >&2; exit 1; }
+	@test -f /usr/src/googletest/CMakeLists.txt || { echo "make check-windows builds" \
+	  "GoogleTest for Windows from its sources: install googletest" >&2; exit 1; }
+	$(call start_summary,build-windows,check-windows)
+	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	$(call quiet_build,$(BUILD))
 	$(call need_gtest,$(BUILD))
-	cmake --build build-windows -j $(JOBS)
-	$(WINE_ENV) wineboot -i >/dev/null 2>&1
-	cd build-windows && $(WINE_ENV) ctest --output-on-failure
+	$(call quiet_configure,build-windows,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release)
+	$(call quiet_build,build-windows)
+	@$(WINE_ENV) wineboot -i > /dev/null 2>&1
+	@$(WINE_ENV) $(SUITE) windows-unit build-windows $(call summary_of,build-windows,check-windows)
+	@echo "windows-e2e: running the end-to-end tests against mivlo.exe under Wine"; \
+	rm -f build-windows/windows-e2e.xml; \
 	$(WINE_ENV) MIVLO_EMULATOR=wine MIVLO_BINARY=$(CURDIR)/build-windows/mivlo.exe \
-	  $(BUILD)/tests/e2e_tests --gtest_brief=1
+	  $(BUILD)/tests/e2e_tests --gtest_output=xml:build-windows/windows-e2e.xml \
+	  > build-windows/windows-e2e.log 2>&1; status=$$?; \
+	awk -v suite=windows-e2e -f tests/check/junit.awk build-windows/windows-e2e.xml \
+	  >> $(call summary_of,build-windows,check-windows); \
+	if [ $$status -ne 0 ]; then grep -A 20 '^\[ RUN' build-windows/windows-e2e.log | \
+	  grep -B 20 -m 5 '^\[  FAILED' | head -n 100; \
+	  echo "    log: $(CURDIR)/build-windows/windows-e2e.log" \
+	    >> $(call summary_of,build-windows,check-windows); \
+	  echo "windows-e2e failed: see build-windows/windows-e2e.log" >&2; exit 1; fi
+	$(call end_summary,build-windows,check-windows)
 
 # MIVLO.COM for MS-DOS: a tiny-model program from the same portable code, freestanding C++ for a
 # 386 in real mode, started and linked by the files in src/platform/dos.

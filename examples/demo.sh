@@ -5,12 +5,15 @@ build=${1:-build}
 old=examples/sample-v1.res
 new=$build/sample-v2.res
 
+echo
 echo "\$ $build/mivlo $old $new"
 "$build/mivlo" "$old" "$new"
-echo "exit status 0"
+echo "exit status 0: converted"
 echo
-printf '%-28s %6s bytes\n' "$old (version 1)" "$(wc -c < "$old")"
-printf '%-28s %6s bytes\n' "$new (version 2)" "$(wc -c < "$new")"
+width=${#old}
+[ ${#new} -gt "$width" ] && width=${#new}
+printf "  %-${width}s  %6s bytes (version 1)\n" "$old" "$(wc -c < "$old")"
+printf "  %-${width}s  %6s bytes (version 2)\n" "$new" "$(wc -c < "$new")"
 echo
-echo "First bytes of the new file (signature RESUM, 0x90, '2', 0x1A, then the six counts):"
+echo "The new file's first 32 bytes (signature RESUM, 0x90, '2', 0x1A, then the six counts):"
 od -A d -t x1z -N 32 "$new"
