@@ -1,5 +1,7 @@
 // Times two commands run alternately, so that both see the same state of the machine, and
 // prints the median wall time of each in microseconds: `alternate RUNS CMD1... -- CMD2...`.
+// Their standard output goes to /dev/null, so that what they print is not taken for the times.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,8 +19,14 @@ namespace {
 double run_once(char** argv) {
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
+  static posix_spawn_file_actions_t quiet = [] {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    return actions;
+  }();
   pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+  if (posix_spawnp(&pid, argv[0], &quiet, nullptr, argv, environ) != 0) {
     std::perror(argv[0]);
     std::exit(1);
   }

@@ -5,6 +5,9 @@
 #   wall time     median of alternating runs, mivlo against `dd ... conv=fsync`: both leave
 #                 the new file on stable storage
 #   peak memory   GNU time's maximum resident set size, mivlo against cp (median of 5)
+# then what mivlo-show costs on the largest file, as text and as JSON, beside the conversion
+# of the same file: instructions, wall time (alternating runs, its output to /dev/null) and
+# peak memory.
 # Usage: bench/run.sh BUILD-DIR [RUNS]
 set -eu
 build=$1
@@ -19,6 +22,7 @@ if [ -n "$need" ]; then
 fi
 
 mivlo=$(cd "$build" && pwd)/mivlo
+show=$(cd "$build" && pwd)/mivlo-show
 tools=$(cd "$build/bench" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -58,3 +62,18 @@ echo "growth of mivlo from 0 to 64 to 255 records per section:"
 echo "  instructions: $ir_0 -> $ir_64 -> $ir_255 ($(ratio $((ir_255 - ir_0)) 1530) per record read)"
 echo "  wall time us: $t_0 -> $t_64 -> $t_255"
 echo "  peak KB:      $kb_0 -> $kb_64 -> $kb_255"
+
+# old.res is now the largest file, of 255 records per section.
+echo
+echo "mivlo-show on the largest file, beside its conversion (goal: within 10 x its wall time):"
+for mode in text json; do
+  set -- "$show" old.res
+  [ "$mode" = json ] && set -- "$show" --json old.res
+  ir_s=$(instructions "$@")
+  kb_s=$(peak_kb "$@")
+  times=$("$tools/alternate" "$runs" "$@" -- "$mivlo" old.res new.res)
+  t_s=${times% *} t_c=${times#* }
+  printf '  %-4s %10s Ir (%s x mivlo), %6s us (%s x mivlo'"'"'s %s us), %6s KB (%s x mivlo)\n' \
+    "$mode" "$ir_s" "$(ratio "$ir_s" "$ir_255")" "$t_s" "$(ratio "$t_s" "$t_c")" "$t_c" \
+    "$kb_s" "$(ratio "$kb_s" "$kb_255")"
+done

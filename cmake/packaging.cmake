@@ -1,10 +1,11 @@
 # Installation and the Debian package; included from the top-level CMakeLists.txt.
 #
 #   cmake --install build --prefix /usr/local   (make install PREFIX=/usr/local)
-#     bin/mivlo, share/man/man1/mivlo.1, share/doc/mivlo/{format.md,changelog,copyright}
+#     bin/mivlo, bin/mivlo-show, share/man/man1/{mivlo.1,mivlo-show.1},
+#     share/doc/mivlo/{format.md,changelog,copyright}
 #   cpack -G DEB in build                        (make package)
-#     build/mivlo_<version>_<arch>.deb: the same files under /usr, the binary stripped, the
-#     manual page and the changelog compressed as Debian wants them.
+#     build/mivlo_<version>_<arch>.deb: the same files under /usr, the binaries stripped, the
+#     manual pages and the changelog compressed as Debian wants them.
 
 include(GNUInstallDirs)
 
@@ -15,8 +16,9 @@ set(MIVLO_DOCS ${PROJECT_SOURCE_DIR}/docs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS mivlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${MIVLO_DOCS}/mivlo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS mivlo mivlo-show RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${MIVLO_DOCS}/mivlo.1 ${MIVLO_DOCS}/mivlo-show.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${MIVLO_DOCS}/format.md ${MIVLO_DOCS}/changelog ${MIVLO_DOCS}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -38,7 +40,11 @@ résumé product and writes the same résumé in the version-2 layout, so that
 version 2 can open it. The new file is written beside its name, flushed to
 stable storage and renamed into place: a failure never leaves a half-written
 file, and a file converted in place stays intact until the new one is
-complete.")
+complete.
+.
+mivlo-show shows a file of either version as text or JSON, texts decoded
+from code page 437, and for a version-1 file which records the conversion
+keeps and which it drops, and why. It reads and never writes.")
 
 set(CPACK_DEBIAN_PACKAGE_NAME mivlo)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -50,10 +56,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # CPack runs this script in its staging tree, after installing into it and before building the
 # package, for what Debian wants that a plain install does not:
-# - the manual page and the changelog gzipped (-n: no name or time stamp, so that two builds
+# - the manual pages and the changelog gzipped (-n: no name or time stamp, so that two builds
 #   give the same package);
-# - the binary without the .comment and .note sections (CPACK_STRIP_FILES strips symbols only);
-# - a static binary (MIVLO_STATIC, the default) declared to lintian as intended.
+# - the binaries without the .comment and .note sections (CPACK_STRIP_FILES strips symbols
+#   only);
+# - static binaries (MIVLO_STATIC, the default) declared to lintian as intended.
 get_target_property(mivlo_link_options mivlo LINK_OPTIONS)
 set(MIVLO_DEB_STATIC OFF)
 if("-static" IN_LIST mivlo_link_options)
@@ -74,13 +81,18 @@ function(run)
     message(FATAL_ERROR "deb-prepare: ${ARGN} failed")
   endif()
 endfunction()
-run(gzip -9nf "${root}/@CMAKE_INSTALL_MANDIR@/man1/mivlo.1" "${root}/@CMAKE_INSTALL_DOCDIR@/changelog")
-run("@MIVLO_STRIP@" --remove-section=.comment --remove-section=.note "${root}/@CMAKE_INSTALL_BINDIR@/mivlo")
+run(gzip -9nf "${root}/@CMAKE_INSTALL_MANDIR@/man1/mivlo.1"
+    "${root}/@CMAKE_INSTALL_MANDIR@/man1/mivlo-show.1" "${root}/@CMAKE_INSTALL_DOCDIR@/changelog")
+foreach(program mivlo mivlo-show)
+  run("@MIVLO_STRIP@" --remove-section=.comment --remove-section=.note
+      "${root}/@CMAKE_INSTALL_BINDIR@/${program}")
+endforeach()
 if(@MIVLO_DEB_STATIC@)
   file(MAKE_DIRECTORY "${root}/share/lintian/overrides")
   file(WRITE "${root}/share/lintian/overrides/mivlo"
-       "# Linked statically on purpose: the program needs only a few system calls.\n"
-       "mivlo: statically-linked-binary [usr/bin/mivlo]\n")
+       "# Linked statically on purpose: the programs need only a few system calls.\n"
+       "mivlo: statically-linked-binary [usr/bin/mivlo]\n"
+       "mivlo: statically-linked-binary [usr/bin/mivlo-show]\n")
 endif()
 ]=]
   @ONLY)

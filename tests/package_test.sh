@@ -6,9 +6,10 @@
 # 1. Installs what packaging needs when it is missing (as root, with apt-get): dpkg-dev for
 #    dpkg-shlibdeps, file (both used by CPack to compute Depends), lintian, groff.
 # 2. Builds BUILD/mivlo_<version>_<arch>.deb (cmake --build BUILD --target package).
-# 3. Checks it: lintian reports no error; the manual page renders without a warning; the
-#    package, unpacked into a temporary root, holds the manual page and converts the sample
-#    byte for byte like BUILD/mivlo; `cmake --install` lays out bin/ and share/man/ the same.
+# 3. Checks it: lintian reports no error; the manual pages render without a warning; the
+#    package, unpacked into a temporary root, holds the manual pages, converts the sample byte
+#    for byte like BUILD/mivlo and shows it as BUILD/mivlo-show does; `cmake --install` lays
+#    out bin/ and share/man/ the same.
 set -eu
 
 build=${1:-build}
@@ -47,8 +48,10 @@ deb="$build/mivlo_${version}_$(dpkg --print-architecture).deb"
 echo "lintian $deb"
 lintian --fail-on error "$deb" || fail "lintian reports errors"
 
-warnings=$(groff -man -ww -z docs/mivlo.1 2>&1)
-[ -z "$warnings" ] || fail "docs/mivlo.1 does not render cleanly: $warnings"
+for page in mivlo.1 mivlo-show.1; do
+  warnings=$(groff -man -ww -z "docs/$page" 2>&1)
+  [ -z "$warnings" ] || fail "docs/$page does not render cleanly: $warnings"
+done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
@@ -67,9 +70,11 @@ if LC_ALL=C readelf -d "$root/usr/bin/mivlo" 2>/dev/null | grep -q NEEDED; then
   field Depends | grep -q 'libc6' || fail "dynamic binary, but Depends is '$(field Depends)'"
 fi
 
-manpage="$root/usr/share/man/man1/mivlo.1.gz"
-[ -f "$manpage" ] || fail "no manual page $manpage in the package"
-gzip -dc "$manpage" | cmp -s - docs/mivlo.1 || fail "packaged manual page differs from docs/mivlo.1"
+for page in mivlo.1 mivlo-show.1; do
+  manpage="$root/usr/share/man/man1/$page.gz"
+  [ -f "$manpage" ] || fail "no manual page $manpage in the package"
+  gzip -dc "$manpage" | cmp -s - "docs/$page" || fail "packaged manual page differs from docs/$page"
+done
 [ -f "$root/usr/share/doc/mivlo/copyright" ] || fail "no copyright file in the package"
 
 # The packaged (stripped) binary converts the sample exactly as the build's own binary does.
@@ -90,10 +95,22 @@ if [ "$status" -ne 1 ] || [ "$out" != "Old File is not an ZLW 1.x file." ]; then
 fi
 [ ! -e "$tmp/again.res" ] || fail "a failed conversion created its target"
 
+# The packaged mivlo-show shows the sample as the build's does, and knows its version.
+"$root/usr/bin/mivlo-show" examples/sample-v1.res > "$tmp/shown-package.txt" ||
+  fail "packaged mivlo-show failed on examples/sample-v1.res"
+"$build/mivlo-show" examples/sample-v1.res > "$tmp/shown-build.txt" ||
+  fail "$build/mivlo-show failed on examples/sample-v1.res"
+cmp "$tmp/shown-package.txt" "$tmp/shown-build.txt" || fail "the two mivlo-show outputs differ"
+shown_version=$("$root/usr/bin/mivlo-show" --version)
+[ "$shown_version" = "mivlo-show $version" ] ||
+  fail "packaged mivlo-show --version says '$shown_version', the project is $version"
+
 # A plain install lays out the same program and the manual page uncompressed.
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
-[ -x "$tmp/prefix/bin/mivlo" ] || fail "cmake --install gave no bin/mivlo"
-cmp -s "$tmp/prefix/share/man/man1/mivlo.1" docs/mivlo.1 ||
-  fail "cmake --install gave no share/man/man1/mivlo.1"
+for program in mivlo mivlo-show; do
+  [ -x "$tmp/prefix/bin/$program" ] || fail "cmake --install gave no bin/$program"
+  cmp -s "$tmp/prefix/share/man/man1/$program.1" "docs/$program.1" ||
+    fail "cmake --install gave no share/man/man1/$program.1"
+done
 
 echo "package test: OK: $deb"

@@ -14,12 +14,19 @@ bool is_v1_signature(const V1Header& header) {
          header.marker == kMarker;
 }
 
+// The conversion's own reading is told nothing: the calls below compile to nothing for it.
+struct NoWatch {
+  void placed(Section, const Byte*, int) {}
+};
+
 // Places each of the section's records into the slot its slot byte names, a later record
 // replacing an earlier one; a slot byte outside 1 to 9 names no slot. Slot 0, the staging
 // record, ends holding the last record read, as if every record had passed through it. The
 // records come in chunks of as many whole records as the source holds at once (a whole section
 // where memory allows), and each slot is written once per chunk, however many records name it.
-bool read_section(RecordSource& source, const TableView& table, int count) {
+template <class Watch>
+bool read_section(RecordSource& source, Section section, const TableView& table, int count,
+                  Watch& watch) {
   const std::size_t size = table.record_size;
   const std::size_t most = source.capacity() / size;
   if (most == 0 && count > 0) return false;
@@ -30,7 +37,9 @@ bool read_section(RecordSource& source, const TableView& table, int count) {
     const Byte* latest[kSlots] = {};
     for (const Byte* record = records; record < records + n * size; record += size) {
       const Byte slot = record[table.slot_offset];
-      if (slot >= 1 && slot < kSlots) latest[slot] = record;
+      const bool named = slot >= 1 && slot < kSlots;
+      if (named) latest[slot] = record;
+      watch.placed(section, record, named ? slot : 0);
     }
     for (int slot = 1; slot < kSlots; ++slot) {
       if (latest[slot] != nullptr) std::memcpy(table.record(slot), latest[slot], size);
@@ -46,9 +55,8 @@ bool read_section(RecordSource& source, const TableView& table, int count) {
 static_assert(kReadBufferSize >= kEmployerSize, "the reader holds at least one whole record");
 Byte g_read_buffer[kReadBufferSize];
 
-}  // namespace
-
-Failure read_v1_records(RecordSource& source, RecordSet& rs) {
+template <class Watch>
+Failure read_records(RecordSource& source, RecordSet& rs, Watch& watch) {
   if (!source.read_record(reinterpret_cast<Byte*>(&rs.v1_header), sizeof rs.v1_header)) {
     return Failure::read_header;
   }
@@ -57,11 +65,23 @@ Failure read_v1_records(RecordSource& source, RecordSet& rs) {
     return Failure::read_general;
   }
   for (Section section : kFileOrder) {
-    if (!read_section(source, v1_table(rs, section), v1_count(rs.v1_header, section))) {
+    const int count = v1_count(rs.v1_header, section);
+    if (!read_section(source, section, v1_table(rs, section), count, watch)) {
       return read_failure(section);
     }
   }
   return Failure::none;
+}
+
+}  // namespace
+
+Failure read_v1_records(RecordSource& source, RecordSet& rs) {
+  NoWatch none;
+  return read_records(source, rs, none);
+}
+
+Failure read_v1_records(RecordSource& source, RecordSet& rs, RecordWatch& watch) {
+  return read_records(source, rs, watch);
 }
 
 Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,

@@ -1,0 +1,54 @@
+// mivlo-show FILE, on Windows: the command line arrives as one string, split by the same rules
+// as mivlo's, and the text goes out as UTF-16 where the output is a console.
+#include <windows.h>
+
+#include <cwchar>
+
+#include "host.h"
+#include "main/command_tail.h"
+#include "platform/windows/path.h"
+#include "platform/windows/show_stream.h"
+#include "show/show.h"
+
+namespace {
+
+// Skips the program name as Windows reads it: a quoted name runs to the closing quote, any
+// other to the first blank or tab.
+const wchar_t* command_tail(const wchar_t* line) {
+  if (*line == L'"') {
+    ++line;
+    while (*line != L'\0' && *line != L'"') ++line;
+    if (*line == L'"') ++line;
+  } else {
+    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
+  }
+  return line;
+}
+
+// A command line holds at most 32,767 UTF-16 units, up to three bytes each in UTF-8, and at
+// most one argument for every two of them.
+char g_command_tail[3 * 32767 + 1];
+char g_argument_texts[sizeof g_command_tail];
+const char* g_argv[32767 / 2 + 2];
+
+}  // namespace
+
+int main() {
+  const wchar_t* tail = command_tail(::GetCommandLineW());
+  mivlo::SystemStream out(STD_OUTPUT_HANDLE);
+  mivlo::SystemStream err(STD_ERROR_HANDLE);
+  const int argc =
+      mivlo::wide_to_utf8(tail, std::wcslen(tail), g_command_tail, sizeof g_command_tail)
+          ? mivlo::split_command_tail(g_command_tail, "mivlo-show", g_argument_texts,
+                                      sizeof g_argument_texts, g_argv,
+                                      sizeof g_argv / sizeof g_argv[0])
+          : -1;
+  if (argc < 0 || argc > static_cast<int>(sizeof g_argv / sizeof g_argv[0])) {
+    static const char kTooLong[] = "mivlo-show: the command line cannot be read\n";
+    err.write(kTooLong, sizeof kTooLong - 1);
+    return mivlo::show::kExitUsage;
+  }
+  static mivlo::SystemFiles files;
+  mivlo::show::ShowSystem system{out, err, files};
+  return mivlo::show::run_show(argc, g_argv, system);
+}

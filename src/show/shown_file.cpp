@@ -1,0 +1,317 @@
+#include "show/shown_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/reader.h"
+#include "files/record_io.h"
+#include "records/convert.h"
+#include "records/fields.h"
+#include "show/layout.h"
+
+namespace mivlo::show {
+
+namespace {
+
+constexpr std::size_t kSignatureSize = sizeof kSignature;
+
+int count_of(const Byte* bytes, Section section, int version) {
+  return bytes[count_offset(section, version)];
+}
+
+void add(ShownFile& file, std::size_t offset, Section section, Byte slot, int index) {
+  file.records[file.record_count++] = {
+      static_cast<std::uint32_t>(offset), section, Fate::none, slot,
+      static_cast<std::uint16_t>(index),  0};
+}
+
+// Every record the conversion's reader takes, in file order, with the slot it went to.
+class Placement final : public RecordWatch {
+ public:
+  explicit Placement(ShownFile& file) : file_(file) {}
+
+  void placed(Section section, const Byte*, int slot) override {
+    if (section != section_) {
+      section_ = section;
+      index_ = 0;
+    }
+    add(file_, offset_, section, static_cast<Byte>(slot), ++index_);
+    offset_ += record_layout(section, 1).size;
+  }
+
+  // Where the next record begins, and how many of its section came before it.
+  std::size_t offset() const { return offset_; }
+  int taken(Section section) const { return section == section_ ? index_ : 0; }
+
+ private:
+  ShownFile& file_;
+  std::size_t offset_ = kV1PrefixSize;
+  Section section_ = Section::objective;
+  int index_ = 0;
+};
+
+std::size_t v1_announced_size(const Byte* header) {
+  std::size_t size = kV1PrefixSize;
+  for (Section section : kFileOrder) {
+    size += count_of(header, section, 1) * record_layout(section, 1).size;
+  }
+  return size;
+}
+
+// What the conversion does with each record: the last record to name a slot fills it, and the
+// writer writes a filled slot whose key, in the version-2 table it writes from, is not blank.
+void follow_into_conversion(ShownFile& file, RecordSet& rs) {
+  convert_to_v2(rs);
+  file.converted_size = kV2PrefixSize;
+  std::size_t first = 0;
+  for (Section section : kFileOrder) {
+    std::size_t end = first;
+    while (end < file.record_count && file.records[end].section == section) ++end;
+    int last[kSlots] = {};
+    for (std::size_t i = first; i < end; ++i) last[file.records[i].slot] = file.records[i].index;
+    const TableView table = v2_table(rs, section);
+    for (std::size_t i = first; i < end; ++i) {
+      ShownRecord& r = file.records[i];
+      if (r.slot == 0) {
+        r.fate = Fate::no_slot;
+      } else if (last[r.slot] != r.index) {
+        r.fate = Fate::replaced;
+        r.by = static_cast<std::uint16_t>(last[r.slot]);
+      } else if (!is_nonblank(table.record(r.slot) + table.key_offset, kKeyLength)) {
+        r.fate = Fate::blank_key;
+      } else {
+        r.fate = Fate::kept;
+        file.converted_size += table.record_size;
+      }
+      if (r.fate == Fate::kept) {
+        ++file.kept;
+      } else {
+        ++file.dropped;
+      }
+    }
+    first = end;
+  }
+}
+
+void read_v1(ShownFile& file, RecordSet& rs) {
+  init_record_set(rs);
+  MemorySource source(file.bytes, file.held);
+  Placement placement(file);
+  file.failure = read_v1_records(source, rs, placement);
+  file.header = file.held >= kV1HeaderSize;
+  file.general = file.held >= kV1PrefixSize;
+  switch (file.failure) {
+    case Failure::none:
+      file.rest = placement.offset();
+      follow_into_conversion(file, rs);
+      return;
+    case Failure::read_header:
+      file.stop = Stop::header;
+      return;
+    case Failure::read_general:
+      file.stop = Stop::general;
+      file.rest = kV1HeaderSize;
+      file.missing = v1_announced_size(file.bytes) - file.held;
+      return;
+    default:
+      break;
+  }
+  // A section ends early. The reader takes a section's records in pieces as large as the
+  // source holds, so the whole records of the piece it could not complete are found here.
+  Section section = Section::objective;
+  for (Section s : kFileOrder) {
+    if (read_failure(s) == file.failure) section = s;
+  }
+  const std::size_t size = record_layout(section, 1).size;
+  const int count = count_of(file.bytes, section, 1);
+  std::size_t at = placement.offset();
+  int index = placement.taken(section);
+  while (index < count && at + size <= file.held) {
+    add(file, at, section, 0, ++index);
+    at += size;
+  }
+  file.stop = Stop::record;
+  file.stop_section = section;
+  file.stop_index = index + 1;
+  file.stop_count = count;
+  file.rest = at;
+  file.missing = v1_announced_size(file.bytes) - file.held;
+}
+
+// The version-2 records carry no section mark, and the counts of a converted file may be more
+// than the records present. Sections are told apart by what every written record holds: a slot
+// byte from 1 to 9, ascending within its section, and a key that is not blank; no more records
+// than the section's count. The search tries the divisions of the bytes among the sections in
+// that frame, most records to the earliest section first: at most 10 choices for each of the
+// six sections, fewer where a record does not fit.
+struct Division {
+  const Byte* bytes;
+  std::size_t end;  // of the bytes held
+  bool whole;       // the file ends there, so that a division may use up every byte
+  int limit[6];
+  int choice[6];
+  int exact[6];
+  int best[6];
+  std::size_t best_end;
+  int exact_found;
+};
+
+void divide(Division& d, int i, std::size_t at) {
+  const Section section = kFileOrder[i];
+  const std::size_t size = record_layout(section, 2).size;
+  const std::size_t key = key_offset(section, 2);
+  const std::size_t slot_at = slot_offset(section, 2);
+  int run = 0;
+  for (int last_slot = 0; run < d.limit[i] && at + (run + 1) * size <= d.end; ++run) {
+    const Byte* record = d.bytes + at + run * size;
+    const int slot = record[slot_at];
+    if (slot <= last_slot || slot >= kSlots || !is_nonblank(record + key, kKeyLength)) break;
+    last_slot = slot;
+  }
+  for (int k = run; k >= 0 && d.exact_found < 2; --k) {
+    d.choice[i] = k;
+    const std::size_t next = at + k * size;
+    if (i + 1 < 6) {
+      divide(d, i + 1, next);
+      continue;
+    }
+    if (next > d.best_end) {
+      d.best_end = next;
+      std::memcpy(d.best, d.choice, sizeof d.best);
+    }
+    if (d.whole && next == d.end && d.exact_found++ == 0) {
+      std::memcpy(d.exact, d.choice, sizeof d.exact);
+    }
+  }
+}
+
+void read_v2(ShownFile& file) {
+  file.header = file.held >= kV2HeaderSize;
+  file.general = file.held >= kV2PrefixSize;
+  if (!file.header) {
+    file.stop = Stop::header;
+    return;
+  }
+  if (!file.general) {
+    file.stop = Stop::general;
+    file.rest = kV2HeaderSize;
+    return;
+  }
+  Division d{};
+  d.bytes = file.bytes;
+  d.end = file.held;
+  d.whole = !file.more;
+  for (int i = 0; i < 6; ++i) {
+    const int count = count_of(file.bytes, kFileOrder[i], 2);
+    d.limit[i] = count < kSlots - 1 ? count : kSlots - 1;
+  }
+  d.best_end = kV2PrefixSize;
+  divide(d, 0, kV2PrefixSize);
+  const int* choice = d.exact_found > 0 ? d.exact : d.best;
+  file.ambiguous = d.exact_found > 1;
+  std::size_t at = kV2PrefixSize;
+  for (int i = 0; i < 6; ++i) {
+    const Section section = kFileOrder[i];
+    const std::size_t size = record_layout(section, 2).size;
+    for (int k = 0; k < choice[i]; ++k) {
+      add(file, at, section, file.bytes[at + slot_offset(section, 2)], k + 1);
+      at += size;
+    }
+  }
+  file.rest = at;
+  if (d.exact_found == 0) file.stop = Stop::leftover;
+}
+
+const char* record_words(Section section) {
+  // mivlo's own words for a section's record in its messages.
+  switch (section) {
+    case Section::high_school:
+      return "High School";
+    default:
+      return section_title(section);
+  }
+}
+
+}  // namespace
+
+int version_of(const Byte* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size && i < kSignatureSize; ++i) {
+    if (bytes[i] != kSignature[i]) return -1;
+  }
+  if (size <= kSignatureSize) return 0;
+  if (bytes[kSignatureSize] == kMarker) return 1;
+  if (bytes[kSignatureSize] != kVersionChar) return -1;
+  return size == kSignatureSize + 1 || bytes[kSignatureSize + 1] == kMarker ? 2 : -1;
+}
+
+void read_file(const Byte* bytes, std::size_t held, bool more, ShownFile& file, RecordSet& rs) {
+  file = ShownFile{};
+  file.bytes = bytes;
+  file.held = held;
+  file.more = more;
+  file.version = version_of(bytes, held);
+  if (file.version == 1) {
+    read_v1(file, rs);
+  } else if (file.version == 2) {
+    read_v2(file);
+  } else {
+    // Too short to tell: mivlo cannot read its header either.
+    file.stop = Stop::header;
+    file.failure = Failure::read_header;
+  }
+}
+
+std::size_t describe_stop(const ShownFile& file, std::uint64_t size, char* out,
+                          std::size_t capacity) {
+  const unsigned long long remain = size - file.rest;
+  const std::size_t header_size = file.version == 2 ? kV2HeaderSize : kV1HeaderSize;
+  const std::size_t general_size = file.version == 2 ? kV2GeneralSize : kV1GeneralSize;
+  int n = 0;
+  switch (file.stop) {
+    case Stop::none:
+      n = 0;
+      break;
+    case Stop::header:
+      if (size == 0) {
+        n = std::snprintf(out, capacity, "Error reading header record: the file is empty");
+      } else if (file.version == 0) {
+        n = std::snprintf(out, capacity, "Error reading header record: only %llu bytes remain",
+                          remain);
+      } else {
+        n = std::snprintf(out, capacity,
+                          "Error reading header record: %llu of its %zu bytes remain", remain,
+                          header_size);
+      }
+      break;
+    case Stop::general:
+      n = std::snprintf(out, capacity, "Error reading general record: %llu of its %zu bytes remain",
+                        remain, general_size);
+      if (file.version == 1 && n >= 0 && static_cast<std::size_t>(n) < capacity) {
+        n += std::snprintf(out + n, capacity - n, ", %zu bytes are missing", file.missing);
+      }
+      break;
+    case Stop::record:
+      n = std::snprintf(out, capacity,
+                        "Error reading %s record %d of %d: %llu of its %zu bytes remain, %zu "
+                        "bytes are missing",
+                        record_words(file.stop_section), file.stop_index, file.stop_count, remain,
+                        record_layout(file.stop_section, 1).size, file.missing);
+      break;
+    case Stop::leftover: {
+      char after[48] = "the general record";
+      if (file.record_count > 0) {
+        const ShownRecord& last = file.records[file.record_count - 1];
+        std::snprintf(after, sizeof after, "%s record %d", section_title(last.section), last.index);
+      }
+      n = std::snprintf(out, capacity,
+                        "Error reading the record after %s: %llu bytes remain that make no "
+                        "record the header announces",
+                        after, remain);
+      break;
+    }
+  }
+  if (n < 0) n = 0;
+  return static_cast<std::size_t>(n) < capacity ? static_cast<std::size_t>(n) : capacity - 1;
+}
+
+}  // namespace mivlo::show
