@@ -65,8 +65,7 @@ class Target {
   // False when that cannot be done.
   virtual bool finish_content() = 0;
   // A closed temporary file takes the target's place. False when it cannot: the target is as
-  // it was, and the temporary file is discarded, unless the target is already gone (DOS renames
-  // only onto a free name), where it holds the only copy of the content and stays.
+  // it was, and the temporary file is discarded.
   virtual bool put_in_place() = 0;
   // After a failure, once closed: gives up what the run made. A temporary file is removed; a
   // new file made directly is emptied, since its entry cannot be removed; a file written where
@@ -93,6 +92,26 @@ class Files {
 
  protected:
   ~Files() = default;
+};
+
+// The files service of a system that opens one old file and one target at a time, both kept
+// here: `Old` and `New` are the system's own classes, each with an open() that gives false
+// when the file cannot be opened. What the target needs besides (a system call to use, say)
+// is handed to its constructor.
+template <class Old, class New>
+class OneOfEach final : public Files {
+ public:
+  template <class... TargetArgs>
+  explicit OneOfEach(TargetArgs&&... args) : target_(static_cast<TargetArgs&&>(args)...) {}
+
+  OldFile* open_old(const char* path) override { return old_.open(path) ? &old_ : nullptr; }
+  Target* open_target(const char* path, const FileIdentity& source) override {
+    return target_.open(path, source) ? &target_ : nullptr;
+  }
+
+ private:
+  Old old_;
+  New target_;
 };
 
 }  // namespace mivlo

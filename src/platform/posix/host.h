@@ -9,18 +9,7 @@
 
 namespace mivlo {
 
-// The program opens one old file and one target at a time: both are kept here.
-class PosixFiles final : public Files {
- public:
-  OldFile* open_old(const char* path) override { return old_.open(path) ? &old_ : nullptr; }
-  Target* open_target(const char* path, const FileIdentity& source) override {
-    return target_.open(path, source) ? &target_ : nullptr;
-  }
-
- private:
-  PosixOldFile old_;
-  PosixTarget target_;
-};
+using PosixFiles = OneOfEach<PosixOldFile, PosixTarget>;
 
 // Standard output, written until every byte is out or nobody is left to read it.
 class PosixConsole final : public Console {

@@ -8,21 +8,9 @@
 
 namespace mivlo {
 
-// The program opens one old file and one target at a time: both are kept here. The target's
-// paths make the object large: it belongs in static storage.
-class WindowsFiles final : public Files {
- public:
-  explicit WindowsFiles(ReplaceCall replace = ::ReplaceFileW) : target_(replace) {}
-
-  OldFile* open_old(const char* path) override { return old_.open(path) ? &old_ : nullptr; }
-  Target* open_target(const char* path, const FileIdentity& source) override {
-    return target_.open(path, source) ? &target_ : nullptr;
-  }
-
- private:
-  WindowsOldFile old_;
-  WindowsTarget target_;
-};
+// The target's paths make the object large: it belongs in static storage. The target takes the
+// replace call to use, ReplaceFileW but in tests.
+using WindowsFiles = OneOfEach<WindowsOldFile, WindowsTarget>;
 
 // The standard output handle, written straight: no text-mode translation of the CR LF the
 // texts carry.
