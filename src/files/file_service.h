@@ -65,7 +65,9 @@ class Target {
   // False when that cannot be done.
   virtual bool finish_content() = 0;
   // A closed temporary file takes the target's place. False when it cannot: the target is as
-  // it was, and the temporary file is discarded.
+  // it was, and the temporary file is discarded; only where a system's swap stopped half way
+  // and the old file could not be put back under its name does the temporary file stay, as the
+  // only copy of the new content.
   virtual bool put_in_place() = 0;
   // After a failure, once closed: gives up what the run made. A temporary file is removed; a
   // new file made directly is emptied, since its entry cannot be removed; a file written where
