@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
-.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-bios clean install package
+.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-freedos check-bios clean install package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -35,9 +35,9 @@ demo:
 # The summary a check appends to: given by `make check` to the suites it runs, else each check
 # target keeps its own and prints it at its end.
 SUMMARY_FILE ?=
-summary_of = $(if $(SUMMARY_FILE),$(SUMMARY_FILE),$(CURDIR)/$(1)/$(2).summary.txt)
-start_summary = @mkdir -p $(1) && $(if $(SUMMARY_FILE),:,: > $(call summary_of,$(1),$(2)))
-end_summary = @$(if $(SUMMARY_FILE),:,sh tests/check/summary.sh $(call summary_of,$(1),$(2)))
+summary_of = $(if $(SUMMARY_FILE),$(SUMMARY_FILE),$(1)/$(2).summary.txt)
+start_summary = @mkdir -p $(1) && $(if $(SUMMARY_FILE),:,: > "$(call summary_of,$(1),$(2))")
+end_summary = @$(if $(SUMMARY_FILE),:,sh tests/check/summary.sh "$(call summary_of,$(1),$(2))")
 SUITE = sh tests/check/run_suite.sh
 
 # Every Linux suite: the release build's unit and end-to-end tests, the same tests under
@@ -49,7 +49,7 @@ NOT_RUN_BY_CHECK = "make check-windows (the Windows build under Wine)" \
   "make package (the Debian package and lintian)"
 check:
 	@mkdir -p $(BUILD)
-	@MAKE="$(MAKE)" sh tests/check/run_checks.sh $(CURDIR)/$(BUILD)/check-summary.txt \
+	@MAKE="$(MAKE)" sh tests/check/run_checks.sh $(BUILD)/check-summary.txt \
 	  "release check-release" "sanitizers check-sanitize" \
 	  $(if $(CLANGXX),"fuzz fuzz",) -- $(NOT_RUN_BY_CHECK) \
 	  $(if $(CLANGXX),,"make fuzz (clang++ not found: install clang and libclang-rt-dev)")
@@ -66,7 +66,7 @@ check-release:
 	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 	$(call quiet_build,$(BUILD))
 	$(call need_gtest,$(BUILD))
-	@$(SUITE) release $(BUILD) $(call summary_of,$(BUILD),check-release) -j $(JOBS)
+	@$(SUITE) release $(BUILD) "$(call summary_of,$(BUILD),check-release)" -j $(JOBS)
 	$(call end_summary,$(BUILD),check-release)
 
 check-sanitize:
@@ -74,7 +74,8 @@ check-sanitize:
 	$(call quiet_configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DMIVLO_SANITIZE=ON)
 	$(call quiet_build,build-sanitize)
 	$(call need_gtest,build-sanitize)
-	@$(SUITE) sanitizers build-sanitize $(call summary_of,build-sanitize,check-sanitize) -j $(JOBS)
+	@$(SUITE) sanitizers build-sanitize "$(call summary_of,build-sanitize,check-sanitize)" \
+	  -j $(JOBS)
 	$(call end_summary,build-sanitize,check-sanitize)
 
 fuzz:
@@ -83,7 +84,7 @@ fuzz:
 	$(call start_summary,build-fuzz,fuzz)
 	$(call quiet_configure,build-fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVLO_FUZZ=ON -DMIVLO_SANITIZE=ON,CXX=clang++)
 	$(call quiet_build,build-fuzz,fuzz_convert fuzz_command_tail fuzz_drive)
-	@SUMMARY=$(call summary_of,build-fuzz,fuzz) sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+	@SUMMARY="$(call summary_of,build-fuzz,fuzz)" sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 	$(call end_summary,build-fuzz,fuzz)
 
 # The conversion against cp and dd on the same files; prints one table.
@@ -93,18 +94,18 @@ bench: all
 	  echo "MIVLO.COM: $$(wc -c < build-dos/MIVLO.COM) bytes (goal 24,576, limit 32,768)"; \
 	else echo "MIVLO.COM: not built here (make dos needs clang++ and g++-multilib)"; fi
 
-# mivlo.exe for 64-bit Windows, cross-built with MinGW-w64 and linked statically.
+# mivlo.exe and mivlo-show.exe for 64-bit Windows, cross-built with MinGW-w64, linked statically.
 windows:
 	@test -f build-windows/cmake_install.cmake || \
 	  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-windows -j $(JOBS) --target mivlo
+	cmake --build build-windows -j $(JOBS) --target mivlo mivlo-show
 
 # The tests that apply on Windows, run against the .exe under Wine: the unit tests and the
 # corpus replays through CTest's emulator, then the end-to-end tests of the native build,
 # which start mivlo.exe under Wine and skip what Windows does not have.
 # Wine takes the arguments' bytes in the locale's character set: UTF-8, as the tests write names.
-WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(CURDIR)/build-windows/wine LC_ALL=C.UTF-8
+WINE_ENV = WINEDEBUG=-all WINEPREFIX="$(CURDIR)/build-windows/wine" LC_ALL=C.UTF-8
 check-windows:
 	@command -v x86_64-w64-mingw32-g++-posix > /dev/null || { echo "make check-windows needs" \
 	  "the MinGW-w64 cross compiler: install g++-mingw-w64-x86-64-posix" >&2; exit 1; }
@@ -119,18 +120,19 @@ check-windows:
 	$(call quiet_configure,build-windows,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release)
 	$(call quiet_build,build-windows)
 	@$(WINE_ENV) wineboot -i > /dev/null 2>&1
-	@$(WINE_ENV) $(SUITE) windows-unit build-windows $(call summary_of,build-windows,check-windows)
+	@$(WINE_ENV) $(SUITE) windows-unit build-windows \
+	  "$(call summary_of,build-windows,check-windows)"
 	@echo "windows-e2e: running the end-to-end tests against mivlo.exe under Wine"; \
 	rm -f build-windows/windows-e2e.xml; \
-	$(WINE_ENV) MIVLO_EMULATOR=wine MIVLO_BINARY=$(CURDIR)/build-windows/mivlo.exe \
+	$(WINE_ENV) MIVLO_EMULATOR=wine MIVLO_BINARY="$(CURDIR)/build-windows/mivlo.exe" \
 	  $(BUILD)/tests/e2e_tests --gtest_output=xml:build-windows/windows-e2e.xml \
 	  > build-windows/windows-e2e.log 2>&1; status=$$?; \
 	awk -v suite=windows-e2e -f tests/check/junit.awk build-windows/windows-e2e.xml \
-	  >> $(call summary_of,build-windows,check-windows); \
+	  >> "$(call summary_of,build-windows,check-windows)"; \
 	if [ $$status -ne 0 ]; then grep -A 20 '^\[ RUN' build-windows/windows-e2e.log | \
 	  grep -B 20 -m 5 '^\[  FAILED' | head -n 100; \
 	  echo "    log: $(CURDIR)/build-windows/windows-e2e.log" \
-	    >> $(call summary_of,build-windows,check-windows); \
+	    >> "$(call summary_of,build-windows,check-windows)"; \
 	  echo "windows-e2e failed: see build-windows/windows-e2e.log" >&2; exit 1; fi
 	$(call end_summary,build-windows,check-windows)
 
@@ -177,9 +179,23 @@ build-dos/BOOT.IMG: $(BIOS_OBJECTS) build-dos/tests/bios/boot.S.o src/platform/d
 	objcopy -O binary -j .boot build-dos/boot.elf build-dos/boot.bin
 	sh tests/bios/make_image.sh build-dos/boot.bin build-dos/bios.bin $@
 
-# MIVLO.COM in DOSBox against the native build, in one headless DOSBox session.
-check-dos: all dos check-bios
-	sh tests/dos/check_dos.sh $(BUILD) build-dos/MIVLO.COM
+# FAULT.COM, which the MS-DOS tests start MIVLO.COM through to make one DOS call go wrong.
+build-dos/FAULT.COM: build-dos/tests/dos/fault.S.o src/platform/dos/dos.ld
+	ld -m elf_i386 -nostdlib --no-warn-rwx-segments -T src/platform/dos/dos.ld -o build-dos/fault.elf $<
+	objcopy -O binary build-dos/fault.elf $@
+
+DOS_TEST_ARGS = $(BUILD) build-dos/MIVLO.COM build-dos/FAULT.COM
+
+# After the drive test on bare BIOSes: MIVLO.COM against the native build in headless DOSBox
+# sessions, then on the FreeDOS kernel under QEMU at four DOS versions.
+check-dos: all dos build-dos/FAULT.COM check-bios
+	@rc=0; sh tests/dos/check_dos.sh $(DOS_TEST_ARGS) || rc=1; \
+	  sh tests/dos/check_freedos.sh $(DOS_TEST_ARGS) || rc=1; exit $$rc
+
+# The FreeDOS part alone. FREEDOS_IMAGE names its boot diskette (an absolute path); without it
+# the part is skipped with a line that says so, except under CI=true, where that fails.
+check-freedos: all dos build-dos/FAULT.COM
+	sh tests/dos/check_freedos.sh $(DOS_TEST_ARGS)
 
 # The drive test booted under QEMU (SeaBIOS) and Bochs, headless, for every set-up of drive A:.
 check-bios: build-dos/BOOT.IMG

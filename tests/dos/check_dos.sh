@@ -1,72 +1,19 @@
 #!/bin/sh
 # MIVLO.COM in DOSBox against the native build: the same version-1 inputs give the same output
-# bytes, the same message bytes and the same exit status; then the command line, the
-# replacement of the target and diskettes as DOS sees them. One DOSBox session runs every case.
-# Usage: check_dos.sh NATIVE-BUILD-DIR MIVLO.COM
+# bytes, the same message bytes and the same exit status; then the command line, names DOS
+# cannot take as files, device names, faults injected into single DOS calls, and the
+# replacement of the target on diskettes and drives that lack room. Headless sessions, each
+# running a batch file of many cases.
+# Usage: check_dos.sh NATIVE-BUILD-DIR MIVLO.COM FAULT.COM
 set -eu
 build=$1
 com=$2
-native="$(cd "$build" && pwd)/mivlo"
-make_file="$(cd "$build" && pwd)/bench/make_bench_file"
+fault_com=$3
 here=$(cd "$(dirname "$0")/../.." && pwd)
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-c="$work/c"
-mkdir -p "$c" "$work/native"
-cp "$com" "$c/MIVLO.COM"
-crlf() { printf '%s\r\n' "$@" >> "$c/RUN.BAT"; }
-: > "$c/RUN.BAT"
-
-# --- Differential: every input converted by both builds. -----------------------------------
-n=0
-add_input() {
-  n=$((n + 1))
-  id=$(printf '%02d' "$n")
-  cp "$1" "$c/I$id.RES"
-  echo "$id $2" >> "$work/inputs"
-  crlf "MIVLO I$id.RES O$id.RES > M$id.TXT" "if errorlevel 1 echo 1 > R$id.TXT"
-}
-for f in "$here"/fuzz/corpus/convert/*; do add_input "$f" "corpus $(basename "$f")"; done
-"$make_file" "$work/big.res" 255
-add_input "$work/big.res" "the largest file, 255 records per section"
-all="$here/fuzz/corpus/convert/all-slots"
-# Cuts inside the header, the general record and a record of every section.
-for cut in 0 50 109 200 295 400 1200 2000 4000 6500 9000 12000; do
-  head -c "$cut" "$all" > "$work/cut"
-  add_input "$work/cut" "all-slots cut at $cut"
-done
-
-# --- The command line through DOS: each case's message and status. ----------------------
-cp "$c/I01.RES" "$c/CL.RES"
-crlf 'MIVLO /? > CL1.TXT' 'if errorlevel 1 echo 1 > CR1.TXT'
-crlf 'MIVLO > CL2.TXT' 'if errorlevel 1 echo 1 > CR2.TXT'
-crlf 'MIVLO CL.RES CLA.RES EXTRA > CL3.TXT' 'if errorlevel 1 echo 1 > CR3.TXT'
-crlf 'MIVLO "CL.RES" "CLB.RES" > CL4.TXT' 'if errorlevel 1 echo 1 > CR4.TXT'
-printf 'MIVLO\tCL.RES\t CLC.RES > CL5.TXT\r\nif errorlevel 1 echo 1 > CR5.TXT\r\n' >> "$c/RUN.BAT"
-crlf 'MIVLO "NO SUCH.RES" CLD.RES > CL6.TXT' 'if errorlevel 1 echo 1 > CR6.TXT'
-crlf 'MIVLO a\\"b c" > CL7.TXT' 'if errorlevel 1 echo 1 > CR7.TXT'
-crlf 'MIVLO "/?" > CL8.TXT' 'if errorlevel 1 echo 1 > CR8.TXT'
-
-# --- Replacement: an existing target, the same file twice (the read-only target is on A:). -
-cp "$c/I01.RES" "$c/SAME.RES"
-printf 'an earlier file' > "$c/OLDER.RES"
-crlf 'MIVLO I01.RES OLDER.RES > RP1.TXT' 'if errorlevel 1 echo 1 > RR1.TXT'
-crlf 'MIVLO SAME.RES SAME.RES > RP2.TXT' 'if errorlevel 1 echo 1 > RR2.TXT'
-
-# --- Diskettes: A: a formatted image, B: nothing. ----------------------------------------
-mkfs.fat -C -i 4d49564c "$work/a.img" 1440 > /dev/null
-mcopy -i "$work/a.img" "$c/I01.RES" ::OLD.RES
-# A file with the read-only attribute, which DOS keeps in the directory entry.
-printf 'read-only' > "$work/locked"
-mcopy -i "$work/a.img" "$work/locked" ::LOCKED.RES
-mattrib -i "$work/a.img" +r ::LOCKED.RES
-# The tested sector: head 0, track 10, sector 1, that is 512-byte block 10 * 2 * 18.
-dd if="$work/a.img" bs=512 skip=360 count=1 status=none > "$work/sector.before"
-crlf 'MIVLO A:OLD.RES A:NEW.RES > FD1.TXT' 'if errorlevel 1 echo 1 > FR1.TXT'
-crlf 'MIVLO I01.RES A:LOCKED.RES > FD3.TXT' 'if errorlevel 1 echo 1 > FR3.TXT'
-# Last: DOSBox's status service keeps giving a failure on B: for A: too afterwards.
-crlf 'MIVLO I01.RES B:NEW.RES > FD2.TXT' 'if errorlevel 1 echo 1 > FR2.TXT'
+. "$here/tests/dos/cases.sh"
+: > "$work/failures"
 
 cat > "$work/dosbox.conf" <<'CONF'
 [sdl]
@@ -96,111 +43,161 @@ serial2=disabled
 serial3=disabled
 serial4=disabled
 CONF
-HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$work/dosbox.conf" \
-  -c "mount c \"$c\"" -c "imgmount a \"$work/a.img\" -t floppy" -c "c:" -c "call RUN.BAT" -c exit \
-  > "$work/dosbox.log" 2>&1
 
-# A second session: a diskette with room for only part of the largest output. The write
-# fails inside a record; the old target stays and no temporary file is left.
-full="$work/full"
-mkdir -p "$full"
-cp "$com" "$full/MIVLO.COM"
-mkfs.fat -C -i 4d49564d "$work/full.img" 1440 > /dev/null
-mcopy -i "$work/full.img" "$all" ::OLD.RES
-printf 'the only copy' > "$work/target"
-mcopy -i "$work/full.img" "$work/target" ::NEW.RES
-free=$(mdir -i "$work/full.img" :: | grep "bytes free" | tr -dc 0-9)
-head -c $((free - 6000)) /dev/zero > "$work/filler"
-mcopy -i "$work/full.img" "$work/filler" ::FILLER.BIN
-free=$(mdir -i "$work/full.img" :: | grep "bytes free" | tr -dc 0-9)
-printf 'MIVLO A:OLD.RES A:NEW.RES > FULL.TXT\r\nif errorlevel 1 echo 1 > FULLRC.TXT\r\n' > "$full/RUN.BAT"
-HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$work/dosbox.conf" \
-  -c "mount c \"$full\"" -c "imgmount a \"$work/full.img\" -t floppy" -c "c:" -c "call RUN.BAT" \
-  -c exit >> "$work/dosbox.log" 2>&1
-# The record that crosses the free space: header 120 and general 348 bytes, then nine records
-# of each section in file order.
-failing=$(awk -v free="$free" 'BEGIN {
-  end = 468; if (free < 120) { print "header"; exit } if (free < end) { print "general"; exit }
-  split("objective|High School|college|military|employer|reference", name, "|")
-  split("210 86 161 127 592 290", size, " ")
-  for (s = 1; s <= 6; s++) for (i = 0; i < 9; i++) { end += size[s]; if (end > free) { print name[s]; exit } }
-  print "none" }')
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# DOSBox's shell sets up a redirection before it tests the condition, so the file always
-# exists: only its content tells.
-status_of() { if grep -q 1 "$c/$1" 2> /dev/null; then echo 1; else echo 0; fi; }
-# The exact bytes of a message file, as a quoted string.
-text_of() { od -An -c "$1" | tr -s ' \n' ' '; }
-expect() {  # file, expected message (printf format), status file, expected status, what
-  printf "$2" > "$work/expected"
-  cmp -s "$c/$1" "$work/expected" || fail "$5: message $(text_of "$c/$1"), expected $(text_of "$work/expected")"
-  [ "$(status_of "$3")" = "$4" ] || fail "$5: status $(status_of "$3"), expected $4"
+# One session: C: the folder given, then the drives the "-c" options give, then RUN.BAT.
+dosbox_session() {  # FOLDER [-c COMMAND]...
+  session_folder=$1
+  shift
+  set -- -c "mount c \"$session_folder\"" "$@"
+  HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 \
+    dosbox -conf "$work/dosbox.conf" "$@" -c c: -c 'call RUN.BAT' -c exit \
+    >> "$work/dosbox.log" 2>&1 || fail "DOSBox did not finish (see its log)"
 }
 
-while read -r id what; do
-  (cd "$work/native" && cp "$c/I$id.RES" in.res && rm -f out.res &&
-    { rc=0; "$native" in.res out.res > msg || rc=$?; echo "$rc" > rc; })
-  cmp -s "$c/M$id.TXT" "$work/native/msg" ||
-    fail "$what: message $(text_of "$c/M$id.TXT"), native $(text_of "$work/native/msg")"
-  [ "$(status_of "R$id.TXT")" = "$(cat "$work/native/rc")" ] || fail "$what: exit status differs"
-  if [ -f "$work/native/out.res" ]; then
-    cmp -s "$c/O$id.RES" "$work/native/out.res" || fail "$what: output bytes differ"
-  else
-    [ ! -e "$c/O$id.RES" ] || fail "$what: MIVLO.COM made an output the native build did not"
-  fi
-done < "$work/inputs"
+# --- Session 1: C: a folder with the common cases; A: a diskette, B: none. -----------------
+c="$work/c"
+mkdir -p "$c"
+folder_c=$c
+image_a=$work/a.img
+work_drive=c
+bat=$c/RUN.BAT
+: > "$bat"
+cp "$com" "$c/MIVLO.COM"
+cp "$fault_com" "$c/FAULT.COM"
+new_image "$image_a" 4d49564c
+prepare_common
 
-usage='Usage:  Mivlo oldres newres'
-expect CL1.TXT 'Mivlo oldres newres\r\n  Updates a version 1.x ZLW data file to a version 2.x ZLW data file.' CR1.TXT 1 '/?'
-expect CL2.TXT "$usage" CR2.TXT 1 'no arguments'
-expect CL3.TXT "$usage" CR3.TXT 1 'three arguments'
-expect CL4.TXT '' CR4.TXT 0 'quoted names'
-cmp -s "$c/CLB.RES" "$c/O01.RES" || fail 'quoted names: output bytes'
-expect CL5.TXT '' CR5.TXT 0 'names between tabs'
-cmp -s "$c/CLC.RES" "$c/O01.RES" || fail 'names between tabs: output bytes'
-expect CL6.TXT 'Old File: Invalid Filename and/or Pathname.' CR6.TXT 1 'a quoted name with a blank'
-expect CL7.TXT "$usage" CR7.TXT 1 'backslashes before a quote: one argument'
-expect CL8.TXT 'Mivlo oldres newres\r\n  Updates a version 1.x ZLW data file to a version 2.x ZLW data file.' CR8.TXT 1 'quoted /?'
+# The wildcards once more on a diskette image, where DOSBox matches them in get-attributes,
+# delete and rename.
+wildcard_a=$(printf '%s\n' "$wildcard_table" | sed 's/^W/WA/; s/WILD\\/A:WILD\\/g')
+place "$work/keep" 'A:WILD\KEEP.RES'
+place "$all" 'A:WILD\WOLD.RES'
+prepare_table "$wildcard_a"
 
-expect RP1.TXT '' RR1.TXT 0 'existing target'
-cmp -s "$c/OLDER.RES" "$c/O01.RES" || fail 'existing target: not replaced by the new bytes'
-expect RP2.TXT '' RR2.TXT 0 'the same file twice'
-cmp -s "$c/SAME.RES" "$c/O01.RES" || fail 'the same file twice: not its version-2 form'
-leftover=$(cd "$c" && ls | grep -i '^MIV.*\.TMP$' || true)
-[ -z "$leftover" ] || fail "temporary files left: $leftover"
+place "$all" A:OLD.RES
+# A file with the read-only attribute, which DOS keeps in the directory entry.
+printf 'read-only' > "$work/locked"
+place "$work/locked" A:LOCKED.RES
+mattrib -i "$image_a" +r ::LOCKED.RES
+# The tested sector: head 0, track 10, sector 1, that is 512-byte block 10 * 2 * 18.
+dd if="$image_a" bs=512 skip=360 count=1 status=none > "$work/sector.before"
+run_line FD1 'MIVLO A:OLD.RES A:NEW.RES'
+run_line FD3 'MIVLO I01.RES A:LOCKED.RES'
+# Last: DOSBox's status service keeps giving a failure on B: for A: too afterwards.
+run_line FD2 'MIVLO I01.RES B:NEW.RES'
 
-expect FD1.TXT '' FR1.TXT 0 'A: with a diskette'
-mcopy -i "$work/a.img" ::NEW.RES "$work/a-new.res" 2> /dev/null || fail 'A: no NEW.RES on the diskette'
-[ ! -f "$work/a-new.res" ] || cmp -s "$work/a-new.res" "$c/O01.RES" || fail 'A: output bytes'
-dd if="$work/a.img" bs=512 skip=360 count=1 status=none | cmp -s - "$work/sector.before" ||
+dosbox_session "$c" -c "imgmount a \"$image_a\" -t floppy"
+label='DOSBox'
+collect_status
+check_common
+check_wildcards "$wildcard_a" A:
+expect FD1 FD1.TXT '' 0 'A: with a diskette'
+fetch A:NEW.RES "$work/got" && cmp -s "$work/got" "$new_file" || fail 'A: output bytes'
+dd if="$image_a" bs=512 skip=360 count=1 status=none | cmp -s - "$work/sector.before" ||
   fail 'A: the tested sector changed'
 # DOSBox's BIOS with no image in the drive: verify gives 04h, and the status service 01h
 # after it gives 01h, so the read test of the new file names status 1.
-expect FD2.TXT 'New File Other error (1: 1).' FR2.TXT 1 'B: without a diskette'
-expect FD3.TXT 'New File: Invalid Pathname.' FR3.TXT 1 'read-only target'
-[ "$(mtype -i "$work/a.img" ::LOCKED.RES)" = 'read-only' ] || fail 'read-only target: changed'
-leftover=$(mdir -b -i "$work/a.img" :: | grep -i 'MIV.*TMP' || true)
-[ -z "$leftover" ] || fail "temporary files left on A: $leftover"
+expect FD2 FD2.TXT 'New File Other error (1: 1).' 1 'B: without a diskette'
+expect FD3 FD3.TXT 'New File: Invalid Pathname.' 1 'read-only target'
+fetch A:LOCKED.RES "$work/got" && cmp -s "$work/got" "$work/locked" || fail 'read-only target: changed'
+check_leftovers A:
+check_image "$image_a" 'A:'
+batch_lines=$(grep -c '' "$bat")
 
-expect_full() {
-  printf 'Error writing %s record.' "$failing" > "$work/expected"
-  cmp -s "$full/FULL.TXT" "$work/expected" ||
-    fail "nearly full diskette ($free bytes free): message $(text_of "$full/FULL.TXT"), expected $(text_of "$work/expected")"
-  grep -q 1 "$full/FULLRC.TXT" || fail 'nearly full diskette: status 0'
-  [ "$(mtype -i "$work/full.img" ::NEW.RES)" = 'the only copy' ] || fail 'nearly full diskette: target changed'
-  leftover=$(mdir -b -i "$work/full.img" :: | grep -i 'MIV.*TMP' || true)
-  [ -z "$leftover" ] || fail "nearly full diskette: temporary file left: $leftover"
-}
-expect_full
+# --- Session 2: diskettes without room for the whole file. --------------------------------
+# D: has no free cluster (DOSBox writes a new file's bytes over the root directory there and
+# reports success), E: one cluster less than the file takes, F: exactly what it takes.
+room_table='
+S1|text|E:NEW.RES|MIVLO E:OLD.RES E:NEW.RES|Error writing header record.|1|old|one cluster short of the whole file
+S2|text|F:NEW.RES|MIVLO F:OLD.RES F:NEW.RES||0|new|room for the whole file and no more
+'
+full="$work/full"
+mkdir -p "$full"
+folder_c=$full
+unset image_a
+bat=$full/RUN.BAT
+: > "$bat"
+cp "$com" "$full/MIVLO.COM"
+for drive in d e f; do
+  eval "image_$drive=\$work/$drive.img"
+  new_image "$work/$drive.img" 4d49564d
+  place "$all" "$drive:OLD.RES"
+done
+cluster=$(cluster_size "$work/e.img")
+clusters=$((($(wc -c < "$new_file") + cluster - 1) / cluster))
+prepare_table "$full_table" D
+prepare_table "$room_table"
+fill_image "$work/d.img" 0
+fill_image "$work/e.img" $((clusters - 1))
+fill_image "$work/f.img" "$clusters"
+dosbox_session "$full" -c "imgmount d \"$work/d.img\" -t floppy" \
+  -c "imgmount e \"$work/e.img\" -t floppy" -c "imgmount f \"$work/f.img\" -t floppy"
+label='DOSBox, diskettes without room'
+collect_status
+check_table "$full_table" D
+check_table "$room_table"
+for drive in d e f; do
+  check_leftovers "$drive:"
+  check_image "$work/$drive.img" "$(echo "$drive" | tr a-z A-Z):"
+done
 
-echo "MIVLO.COM: $(wc -c < "$com") bytes; $n inputs and $(grep -c '' "$c/RUN.BAT") batch lines in one DOSBox session"
+# --- Session 3: folder drives on a full host disk (tmpfs in a mount namespace). -----------
+# D: has no byte left, E: 4 KB; DOSBox takes every write and the close there and reports
+# success, so only reading the file back shows what is missing.
+tmpfs_table='
+T1|v1|D:OLD.RES|MIVLO D:OLD.RES D:OLD.RES|Error writing reference record.|1|old|a full host disk, both names one file
+T2|v1|E:OLD.RES|MIVLO E:OLD.RES E:OLD.RES|Error writing reference record.|1|old|4 KB left on the host disk, both names one file
+T3|none|D:NEW.RES|MIVLO D:OLD.RES D:NEW.RES|Error writing reference record.|1|none|a full host disk, a new target
+'
+label='DOSBox, full host disk'
+host="$work/host"
+mkdir -p "$host/c" "$host/d" "$host/e" "$host/mnt-d" "$host/mnt-e"
+namespace=
+for try in 'unshare -m' 'unshare -rm'; do
+  if $try sh -c 'mount -t tmpfs -o size=4k tmpfs "$1"' sh "$host/mnt-d" 2> "$work/mount.err"; then
+    namespace=$try
+    break
+  fi
+done
+if [ -z "$namespace" ]; then
+  echo "SKIP: the full host disk cases: a tmpfs cannot be mounted here ($(head -n 1 "$work/mount.err"))"
+else
+  folder_c=$host/c folder_d=$host/d folder_e=$host/e
+  bat=$host/c/RUN.BAT
+  : > "$bat"
+  cp "$com" "$host/c/MIVLO.COM"
+  prepare_table "$tmpfs_table"
+  # OLD.RES (13,480 bytes) takes four 4 KB pages: 16 KB leave none, 20 KB one.
+  [ "$(wc -c < "$all")" -gt 12288 ] && [ "$(wc -c < "$all")" -le 16384 ] ||
+    fail 'all-slots no longer takes four pages: the sizes below need a new look'
+  cat > "$work/tmpfs.sh" <<'SH'
+set -eu
+host=$1
+shift
+mount -t tmpfs -o size=16k tmpfs "$host/mnt-d"
+mount -t tmpfs -o size=20k tmpfs "$host/mnt-e"
+cp -a "$host/d/." "$host/mnt-d/"
+cp -a "$host/e/." "$host/mnt-e/"
+"$@" || true
+rm -rf "$host/d" "$host/e"
+mkdir "$host/d" "$host/e"
+cp -a "$host/mnt-d/." "$host/d/"
+cp -a "$host/mnt-e/." "$host/e/"
+SH
+  HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $namespace sh "$work/tmpfs.sh" \
+    "$host" timeout 60 dosbox -conf "$work/dosbox.conf" -c "mount c \"$host/c\"" \
+    -c "mount d \"$host/mnt-d\"" -c "mount e \"$host/mnt-e\"" -c c: -c 'call RUN.BAT' -c exit \
+    >> "$work/dosbox.log" 2>&1 || fail 'the DOSBox session on tmpfs did not run'
+  collect_status
+  check_table "$tmpfs_table"
+  check_leftovers D:
+  check_leftovers E:
+fi
+
+failures=$(grep -c '' "$work/failures" || true)
+echo "DOSBox: MIVLO.COM $(wc -c < "$com") bytes; $n inputs and $batch_lines batch lines in the main session"
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"
   exit 1
 fi
-echo "all DOS checks passed"
+echo "all DOSBox checks passed"

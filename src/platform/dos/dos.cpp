@@ -1,13 +1,17 @@
 #include "platform/dos/dos.h"
 
-#include <cstring>
-
 namespace mivlo::dos {
 
 namespace {
 
-bool fits(const char* path) {
-  return path == nullptr || strnlen(path, kPathSize) < kPathSize;
+// Whether `path` (if any) can be handed to DOS as the name of one file.
+bool one_file(const char* path) {
+  if (path == nullptr) return true;
+  for (std::size_t i = 0; i < kPathSize; ++i) {
+    if (path[i] == '\0') return true;
+    if (path[i] == '*' || path[i] == '?') return false;
+  }
+  return false;
 }
 
 std::uint16_t clamp(std::size_t size) {
@@ -17,7 +21,7 @@ std::uint16_t clamp(std::size_t size) {
 }  // namespace
 
 Registers path_call(Registers r, const char* path, const char* second) {
-  if (!fits(path) || !fits(second)) return {.ax = kPathNotFound, .carry = true};
+  if (!one_file(path) || !one_file(second)) return {.ax = kPathNotFound, .carry = true};
   r.dx = offset_of(path);
   r.di = offset_of(second);
   return int21(r);

@@ -37,13 +37,23 @@ inline constexpr std::uint16_t kFileNotFound = 2;
 inline constexpr std::uint16_t kPathNotFound = 3;
 inline constexpr std::uint16_t kFileExists = 0x50;
 
+// The attribute bits of a directory entry (INT 21h 4300h and 4301h).
+inline constexpr std::uint16_t kReadOnly = 0x01;
+inline constexpr std::uint16_t kHidden = 0x02;
+inline constexpr std::uint16_t kSystem = 0x04;
+inline constexpr std::uint16_t kVolumeLabel = 0x08;
+inline constexpr std::uint16_t kDirectory = 0x10;
+inline constexpr std::uint16_t kArchive = 0x20;
+
 // The room for a path, NUL included, in this program's buffers and in what it hands to DOS:
 // 128 bytes, the size of the buffer DOS itself fills with a full name (INT 21h 60h).
 inline constexpr std::size_t kPathSize = 128;
 
 // A call that takes a path at DS:DX (and, for rename, a second one at ES:DI), read where the
 // caller keeps it, on the stack as well as in static data (SS is the same segment as DS and
-// ES). A path that does not fit kPathSize fails as a path not found, without reaching DOS.
+// ES). A path that does not fit kPathSize, or that holds a wildcard ('*' or '?'), fails as a
+// path not found without reaching DOS: some DOS versions match wildcards in get-attributes,
+// delete and rename, so such a name could stand for another file, or for several.
 Registers path_call(Registers r, const char* path, const char* second = nullptr);
 
 // A read (3Fh) or write (40h) on a handle: the bytes moved, or -1. At most FFF0h bytes a call.

@@ -9,18 +9,9 @@
 
 namespace mivlo {
 
-// The program opens one old file and one target at a time: both are kept here.
-class DosFiles final : public Files {
- public:
-  OldFile* open_old(const char* path) override { return old_.open(path) ? &old_ : nullptr; }
-  Target* open_target(const char* path, const FileIdentity&) override {
-    return target_.open(path) ? &target_ : nullptr;
-  }
-
- private:
-  DosOldFile old_;
-  DosTarget target_;
-};
+// The target is given the record set the writer writes from, to check the room for the whole
+// file before making it and to read the file back against it.
+using DosFiles = OneOfEach<DosOldFile, DosTarget>;
 
 // Handle 1, standard output, written until every byte is out or nobody is left to read it.
 class DosConsole final : public Console {

@@ -73,16 +73,35 @@ _start:
 .Lno_memory_text:
         .ascii  "Mivlo needs 64 KB of free memory.\r\n$"
 
-        // INT 23h, Ctrl-C or Ctrl-Break: the temporary file goes, then the program ends with
-        // status 1. DOS calls it with the segment registers of the interrupted call: ours.
+        // INT 23h, Ctrl-C or Ctrl-Break. DOS calls it with the segment registers of the
+        // interrupted call: ours. While a replacement renames its files, the key only is
+        // remembered and DOS goes on with the call (IRET), so the old file is never left under
+        // its temporary name. Otherwise the VERIFY flag goes back as it was, the temporary
+        // file is closed and removed, and the program ends with status 1.
         .globl  on_control_c
 on_control_c:
-        cmpb    $0, g_cleanup_armed
+        cmpb    $0, g_control_c_held
         je      1f
-        mov     $g_cleanup_path, %dx
+        movb    $1, g_control_c_pending
+        iret
+1:      mov     g_verify_restore, %al
+        test    %al, %al
+        jz      2f
+        dec     %al
+        mov     $0x2e, %ah
+        xor     %dl, %dl
+        int     $0x21
+2:      cmpb    $0, g_cleanup_armed
+        je      4f
+        mov     g_cleanup_handle, %bx
+        test    %bx, %bx
+        jz      3f
+        mov     $0x3e, %ah
+        int     $0x21
+3:      mov     $g_cleanup_path, %dx
         mov     $0x41, %ah
         int     $0x21
-1:      mov     $0x4c01, %ax
+4:      mov     $0x4c01, %ax
         int     $0x21
 
         // INT 24h, a critical error (drive not ready, write protected): the call fails, so the

@@ -4,36 +4,12 @@
 
 #include "files/dos_paths.h"
 #include "files/temp_name.h"
+#include "files/writer.h"
 #include "platform/dos/cleanup.h"
 
 namespace mivlo {
 
 namespace {
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// CON, NUL, PRN, AUX, COM1 to COM9 and LPT1 to LPT9, with or without an extension: devices,
-// which exist in every directory and are written, never replaced. The list is wider than the
-// devices a DOS usually has (COM1 to COM4, LPT1 to LPT3): a file such as COM5.RES is taken
-// for a device too, and written where it stands.
-bool is_device_name(const char* path) {
-  const char* name = path + dos_directory_length(path);
-  char base[5] = {};
-  std::size_t n = 0;
-  while (name[n] != '\0' && name[n] != '.' && n < 4) {
-    base[n] = upper(name[n]);
-    ++n;
-  }
-  if (name[n] != '\0' && name[n] != '.') return false;
-  if (n == 3) {
-    return std::strcmp(base, "CON") == 0 || std::strcmp(base, "NUL") == 0 ||
-           std::strcmp(base, "PRN") == 0 || std::strcmp(base, "AUX") == 0;
-  }
-  return n == 4 && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
 
 // The BIOS tick count, to start the temporary names from.
 std::uint16_t ticks() {
@@ -42,55 +18,156 @@ std::uint16_t ticks() {
   return static_cast<std::uint16_t>(d ^ c);
 }
 
+// The attributes of a file, or DOS's error code when there is none to give.
+bool attributes_of(const char* path, std::uint16_t& attributes) {
+  const dos::Registers r = dos::path_call({.ax = 0x4300}, path);
+  attributes = r.carry ? r.ax : r.cx;
+  return !r.carry;
+}
+
+bool set_attributes(const char* path, std::uint16_t attributes) {
+  return !dos::path_call({.ax = 0x4301, .cx = attributes}, path).carry;
+}
+
+bool move_name(const char* from, const char* to) {
+  return !dos::path_call({.ax = 0x5600}, from, to).carry;
+}
+
+bool remove_name(const char* path) {
+  return !dos::path_call({.ax = 0x4100}, path).carry;
+}
+
+// The drive a path names for INT 21h 36h: 1 for A:, 0 for the current one.
+std::uint16_t drive_number(const char* path) {
+  if (path[0] == '\0' || path[1] != ':') return 0;
+  return static_cast<std::uint16_t>(((path[0] | 0x20) - 'a' + 1) & 0xFF);
+}
+
+// Counts the bytes the writer writes, without writing them.
+class SizeSink final : public RecordSink {
+ public:
+  bool write_record(const Byte*, std::size_t size) override {
+    size_ += size;
+    return true;
+  }
+  std::uint32_t size() const { return size_; }
+
+ private:
+  std::uint32_t size_ = 0;
+};
+
+// Compares the bytes read from a handle with what the writer writes, a piece at a time: the
+// file is checked against the record set, not against a second copy of itself.
+class ReadBackSink final : public RecordSink {
+ public:
+  explicit ReadBackSink(int handle) : handle_(handle) {}
+  bool write_record(const Byte* expected, std::size_t size) override {
+    Byte piece[256];
+    while (size > 0) {
+      const std::size_t n = size < sizeof piece ? size : sizeof piece;
+      for (std::size_t got = 0; got < n;) {
+        const std::ptrdiff_t read = dos::transfer(0x3F00, handle_, piece + got, n - got);
+        if (read <= 0) return false;  // the file ends early, or cannot be read
+        got += static_cast<std::size_t>(read);
+      }
+      if (std::memcmp(piece, expected, n) != 0) return false;
+      expected += n;
+      size -= n;
+    }
+    return true;
+  }
+
+ private:
+  int handle_;
+};
+
+// The `attempt`-th candidate of the 8.3 temporary names in the directory of `path`, written
+// into `out` with the extension given; false when it does not fit.
+bool candidate(const char* path, std::uint32_t seed, unsigned attempt, const char* extension,
+               char* out) {
+  const std::size_t dir = dos_directory_length(path);
+  if (dir + kDosTemporaryNameSize > dos::kPathSize) return false;
+  std::memcpy(out, path, dir);
+  dos_temporary_name(temporary_number(seed, attempt), out + dir);
+  std::memcpy(out + dir + 9, extension, 3);  // after "MIVxxxxx."
+  return true;
+}
+
+constexpr unsigned kNameAttempts = 32;
+
 }  // namespace
 
-DosTarget::DosTarget() {}
+DosTarget::DosTarget(RecordSet& content) : content_(content) {}
 
-bool DosTarget::open(const char* path) {
+bool DosTarget::open(const char* path, const FileIdentity&) {
   handle_ = -1;
   kind_ = Kind::temporary;
-  existed_ = false;
   const std::size_t length = std::strlen(path);
   if (length == 0 || length >= sizeof final_path_) return false;
   std::memcpy(final_path_, path, length + 1);
 
-  if (is_device_name(path)) {
-    kind_ = Kind::device;
-    const dos::Registers r = dos::path_call({.ax = 0x3D01}, path);
-    if (r.carry) return false;
-    handle_ = r.ax;
-    return true;
+  // Whether a name is a device is DOS's to say, in every directory: open it and ask. Any other
+  // name is a file, whatever it looks like (COM5.RES, LPT4.RES).
+  const dos::Registers opened = dos::path_call({.ax = 0x3D00}, path);
+  if (!opened.carry) {
+    const bool device = dos::is_device(opened.ax);
+    dos::close_handle(opened.ax);
+    if (device) {
+      kind_ = Kind::device;
+      const dos::Registers r = dos::path_call({.ax = 0x3D01}, path);
+      if (r.carry) return false;
+      handle_ = r.ax;
+      return true;
+    }
   }
   if (names_no_file(path)) return false;  // names a directory
 
-  const dos::Registers attributes = dos::path_call({.ax = 0x4300}, path);
-  constexpr std::uint16_t kReadOnly = 0x01, kVolumeLabel = 0x08, kDirectory = 0x10;
-  if (!attributes.carry && (attributes.cx & (kReadOnly | kVolumeLabel | kDirectory)) != 0) {
-    return false;
-  }
+  std::uint16_t found;
+  existed_ = attributes_of(path, found);
   // No such file is a target to be created; any other failure (no such directory) refuses it.
-  if (attributes.carry && attributes.ax != dos::kFileNotFound) return false;
-  existed_ = !attributes.carry;
+  if (!existed_ && found != dos::kFileNotFound) return false;
+  attributes_ = existed_ ? found : 0;
+  if ((attributes_ & (dos::kReadOnly | dos::kVolumeLabel | dos::kDirectory)) != 0) return false;
+  if (!has_room()) {
+    kind_ = Kind::no_room;
+    return true;
+  }
   return create_temporary();
 }
 
+// The free clusters of the target's drive must take the whole file: a full diskette may take a
+// write into cluster 0, over its root directory, and report success, and nothing read
+// afterwards shows it. The target's own clusters do not count: it is deleted only at the end.
+bool DosTarget::has_room() {
+  SizeSink sizer;
+  Failure last_written;
+  write_v2_records(sizer, content_, last_written);
+  size_ = sizer.size();
+  const dos::Registers space = dos::int21({.ax = 0x3600, .dx = drive_number(final_path_)});
+  const std::uint32_t cluster = std::uint32_t{space.ax} * space.cx;
+  // No such drive: the create says so.
+  if (space.ax == 0xFFFF || cluster == 0) return true;
+  return (size_ + cluster - 1) / cluster <= space.bx;
+}
+
 // A file made new in the target's directory, "MIVxxxxx.TMP": created only where no file of
-// that name exists from DOS 3 on (5Bh); older versions know only the plain create (3Ch).
+// that name exists, by DOS itself from DOS 3 on (5Bh); DOS 2 knows only the plain create (3Ch),
+// which empties a file of that name, so the name is first looked up.
 bool DosTarget::create_temporary() {
-  const std::size_t dir = dos_directory_length(final_path_);
-  if (dir + kDosTemporaryNameSize > sizeof temp_path_) return false;
-  std::memcpy(temp_path_, final_path_, dir);
-  char* name = temp_path_ + dir;
   const bool create_new = dos::version() >= dos::kVersion3;
   const std::uint32_t seed = ticks();
-  for (unsigned attempt = 0; attempt < 32; ++attempt) {
-    dos_temporary_name(temporary_number(seed, attempt), name);
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (!candidate(final_path_, seed, attempt, "TMP", temp_path_)) return false;
+    std::uint16_t ignored;
+    if (!create_new && attributes_of(temp_path_, ignored)) continue;  // taken
     const dos::Registers r = dos::path_call(
         {.ax = static_cast<std::uint16_t>(create_new ? 0x5B00 : 0x3C00), .cx = 0}, temp_path_);
     if (!r.carry) {
       handle_ = r.ax;
       std::memcpy(g_cleanup_path, temp_path_, sizeof g_cleanup_path);
+      g_cleanup_handle = r.ax;
       g_cleanup_armed = 1;
+      verify_on();
       return true;
     }
     if (!create_new || r.ax != dos::kFileExists) return false;  // taken: try another name
@@ -99,13 +176,10 @@ bool DosTarget::create_temporary() {
 }
 
 std::ptrdiff_t DosTarget::write(const void* data, std::size_t size) {
+  if (kind_ == Kind::no_room) return -1;
   // A write of 0 bytes would truncate the file: never asked for, never passed on.
   if (size == 0) return 0;
   return dos::transfer(0x4000, handle_, data, size);
-}
-
-bool DosTarget::needs_sync() {
-  return !dos::is_device(handle_);
 }
 
 bool DosTarget::sync() {
@@ -117,29 +191,101 @@ bool DosTarget::sync() {
 bool DosTarget::close() {
   const int handle = handle_;
   handle_ = -1;
-  return handle < 0 || dos::close_handle(handle);
+  if (handle < 0) return true;
+  const bool closed = dos::close_handle(handle);
+  g_cleanup_handle = 0;
+  if (kind_ != Kind::temporary) return closed;
+  restore_verify();
+  // A file layer may report a write it could not store as done (a folder drive on a full host
+  // disk): only the file read back shows it.
+  return closed && read_back();
+}
+
+// The closed file as DOS now gives it: its size from the directory entry and every byte.
+bool DosTarget::read_back() {
+  const dos::Registers opened = dos::path_call({.ax = 0x3D00}, temp_path_);
+  if (opened.carry) return false;
+  const auto handle = static_cast<std::uint16_t>(opened.ax);
+  g_cleanup_handle = handle;
+  const dos::Registers end = dos::int21({.ax = 0x4202, .bx = handle});
+  bool same = !end.carry && (std::uint32_t{end.dx} << 16 | end.ax) == size_ &&
+              !dos::int21({.ax = 0x4200, .bx = handle}).carry;
+  if (same) {
+    ReadBackSink sink(handle);
+    Failure last_written;
+    same = write_v2_records(sink, content_, last_written) == Failure::none;
+  }
+  dos::close_handle(handle);
+  g_cleanup_handle = 0;
+  return same;
 }
 
 bool DosTarget::put_in_place() {
-  // DOS renames only onto a free name: the old file goes first.
-  const dos::Registers removed = dos::path_call({.ax = 0x4100}, final_path_);
-  if (!removed.carry || removed.ax == dos::kFileNotFound) {
-    if (!dos::path_call({.ax = 0x5600}, temp_path_, final_path_).carry) {
+  bool placed;
+  if (!existed_) {
+    placed = move_name(temp_path_, final_path_);
+  } else {
+    hold_control_c();
+    // Hidden and system go onto the new file before it takes the name; DOS set its archive
+    // bit when it made it, as for any file written.
+    const std::uint16_t kept = attributes_ & (dos::kHidden | dos::kSystem);
+    placed =
+        (kept == 0 || set_attributes(temp_path_, kept | dos::kArchive)) && name_aside() && swap();
+  }
+  if (placed) {
+    g_cleanup_armed = 0;
+  } else {
+    discard();
+  }
+  release_control_c();
+  return placed;
+}
+
+// A free name for the old file while the new one takes its name. Rename never replaces a
+// file, so a name taken since it was looked up fails the rename, not another file.
+bool DosTarget::name_aside() {
+  const std::uint32_t seed = ticks();
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::uint16_t error;
+    if (!candidate(final_path_, seed, attempt, "OLD", aside_path_)) return false;
+    if (!attributes_of(aside_path_, error)) return error == dos::kFileNotFound;
+  }
+  return false;
+}
+
+// The old file has a name at every step: its own, then the aside name while the new file takes
+// its own, until it is deleted. A step that fails puts it back, the new file under its
+// temporary name, to be discarded.
+bool DosTarget::swap() {
+  if (!move_name(final_path_, aside_path_)) return false;
+  if (move_name(temp_path_, final_path_)) {
+    if (remove_aside()) return true;
+    if (!move_name(final_path_, temp_path_)) {
+      // The new file keeps the name and the old one stays aside: nothing is deleted.
       g_cleanup_armed = 0;
-      return true;
+      return false;
     }
   }
-  const dos::Registers still = dos::path_call({.ax = 0x4300}, final_path_);
-  if (existed_ && still.carry) {
-    g_cleanup_armed = 0;  // the old file is gone: the new content stays where it is
-    return false;
-  }
-  discard();
+  // Where the old file cannot have its name back, the new one is not discarded either.
+  if (!move_name(aside_path_, final_path_)) g_cleanup_armed = 0;
+  return false;
+}
+
+// Hidden and system attributes come off first, so that the delete does not depend on how a DOS
+// treats such files (as for the temporary file in discard); they go back if it fails.
+bool DosTarget::remove_aside() {
+  const bool marked = (attributes_ & (dos::kHidden | dos::kSystem)) != 0;
+  if (marked && !set_attributes(aside_path_, 0)) return false;
+  if (remove_name(aside_path_)) return true;
+  if (marked) set_attributes(aside_path_, attributes_);
   return false;
 }
 
 void DosTarget::discard() {
-  if (g_cleanup_armed) dos::path_call({.ax = 0x4100}, temp_path_);
+  if (g_cleanup_armed) {
+    set_attributes(temp_path_, 0);  // it may have been given the target's hidden and system
+    remove_name(temp_path_);
+  }
   g_cleanup_armed = 0;
 }
 

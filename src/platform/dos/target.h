@@ -1,28 +1,33 @@
-// The target on DOS: a new temporary file in the target's directory, written whole, committed
-// and closed; then the target is deleted and the temporary file renamed to its name (DOS
+// The target on DOS: a new temporary file in the target's directory, made only when the disk
+// has room for all of it, written whole with VERIFY on, committed, closed and read back; then
+// the target is renamed aside, the new file renamed to its name and the old one deleted (DOS
 // renames only onto a free name). A device is written where it stands.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "files/file_service.h"
 #include "platform/dos/dos.h"
+#include "records/record_set.h"
 
 namespace mivlo {
 
 class DosTarget final : public Target {
  public:
-  // Out of line, so that a static DosTarget is built at start-up in the zeroed data rather than
-  // stored in MIVLO.COM, path buffers and all.
-  DosTarget();
+  // `content` is the record set the writer writes from: the size of the file it makes is known
+  // before the file is, and what the file holds afterwards is compared with it. Out of line, so
+  // that a static DosTarget is built at start-up in the zeroed data rather than stored in
+  // MIVLO.COM, path buffers and all.
+  explicit DosTarget(RecordSet& content);
   // Opens where the content for `path` goes; false as for Files::open_target. The version-1
-  // file is not asked for: DOS numbers no files, and only a name on the device list is written
-  // where it stands.
-  bool open(const char* path);
+  // file is not asked for: DOS numbers no files, and only a device is written where it stands.
+  bool open(const char* path, const FileIdentity& source);
 
   std::ptrdiff_t write(const void* data, std::size_t size) override;
-  bool is_temporary() const override { return kind_ == Kind::temporary; }
-  bool needs_sync() override;
+  // A target without room is one too: its first write fails, so it is never committed.
+  bool is_temporary() const override { return kind_ != Kind::device; }
+  bool needs_sync() override { return kind_ == Kind::temporary; }
   bool sync() override;
   bool close() override;
   bool finish_content() override { return true; }  // writing takes nothing away on DOS
@@ -34,18 +39,27 @@ class DosTarget final : public Target {
  private:
   enum class Kind {
     temporary,  // "MIVxxxxx.TMP" beside the target, renamed to its name when complete
-    device,     // CON, NUL, PRN, ...: written directly
+    device,     // what DOS calls a character device (CON, NUL, PRN, ...): written directly
+    no_room,    // the disk cannot take the whole file: none is made, and the first write fails
   };
 
+  bool has_room();
   bool create_temporary();
+  bool read_back();
+  bool name_aside();
+  bool swap();
+  bool remove_aside();
 
   int handle_ = -1;
   Kind kind_ = Kind::temporary;
-  // Whether the target existed before: if the rename fails after it was deleted, the temporary
-  // file holds the only copy of the content and stays.
   bool existed_ = false;
+  std::uint16_t attributes_ = 0;  // the existing target's
+  std::uint32_t size_ = 0;        // of the whole version-2 file
+  RecordSet& content_;
   char final_path_[dos::kPathSize];
   char temp_path_[dos::kPathSize];
+  // "MIVxxxxx.OLD": the old file while the new one takes its name.
+  char aside_path_[dos::kPathSize];
 };
 
 }  // namespace mivlo

@@ -1,0 +1,135 @@
+#!/bin/sh
+# MIVLO.COM on a real DOS kernel: FreeDOS, booted from a copy of its diskette under QEMU,
+# headless, once for each DOS version the kernel reports (2.11, 3.10, 3.30 from a first line
+# VERSION=x.yy in CONFIG.SYS, and its own 7.10). Each boot runs the cases of cases.sh on C:, a
+# small hard disk, with the attributes that a directory entry keeps, and the cases without
+# room on A:, the boot diskette itself filled to its last cluster; then QEMU leaves through its
+# debug-exit port.
+# Usage: check_freedos.sh NATIVE-BUILD-DIR MIVLO.COM FAULT.COM
+# FREEDOS_IMAGE names the boot diskette (freedos/README.md beside the project's design notes);
+# without it the run is skipped, and fails under CI=true.
+set -eu
+build=$1
+com=$2
+fault_com=$3
+here=$(cd "$(dirname "$0")/../.." && pwd)
+
+image=${FREEDOS_IMAGE:-}
+missing=
+if [ -z "$image" ]; then
+  missing='FREEDOS_IMAGE is not set'
+elif [ ! -f "$image" ]; then
+  missing="FREEDOS_IMAGE names no file ($image)"
+elif ! command -v qemu-system-i386 > /dev/null; then
+  missing='qemu-system-i386 is not installed'
+fi
+if [ -n "$missing" ]; then
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: FreeDOS under QEMU cannot run: $missing"
+    exit 1
+  fi
+  echo "FreeDOS under QEMU skipped: $missing"
+  exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+. "$here/tests/dos/cases.sh"
+: > "$work/failures"
+
+# C: a hard disk of 16 cylinders, 16 heads and 63 sectors a track (7.9 MB) with one FAT12
+# partition from sector 63, its table's cylinder, head and sector values those of that
+# geometry, which the BIOS derives from them and the kernel checks. Every case but those
+# without room, made once and copied for each boot. (On a hard disk, which has no BIOS drive
+# test, a case costs a third of its time on a diskette.)
+disk=$work/c-template.img
+truncate -s $((16 * 16 * 63 * 512)) "$disk"
+# Active; first C0 H1 S1; type 01h (FAT12); last C15 H15 S63; from sector 63, 16,065 sectors.
+printf '\200\001\001\000\001\017\077\017\077\000\000\000\301\076\000\000' |
+  dd of="$disk" bs=1 seek=446 count=16 conv=notrunc status=none
+printf '\125\252' | dd of="$disk" bs=1 seek=510 conv=notrunc status=none
+mkfs.fat -F 12 -g 16/63 -h 63 --offset 63 -i 4d495650 "$disk" 8032 > /dev/null
+partition=@@$((63 * 512))
+image_c=$disk$partition
+work_drive=c
+bat=$work/RUN.BAT
+: > "$bat"
+place "$com" MIVLO.COM
+place "$fault_com" FAULT.COM
+prepare_common
+prepare_table "$attribute_table"
+
+# A: the boot diskette: the batch that runs everything, a program that ends QEMU (mov al,10h;
+# out 0F4h,al; int 20h: QEMU exits with status 10h * 2 + 1, 33, which no failure of its own
+# gives), and the cases without room.
+image_a=$work/a-template.img
+cp "$image" "$image_a"
+chmod u+w "$image_a"
+mtype -i "$image_a" ::CONFIG.SYS > "$work/config.sys"
+printf '\260\020\346\364\315\040' > "$work/QEXIT.COM"
+place "$work/QEXIT.COM" A:QEXIT.COM
+printf '@ECHO OFF\r\nC:\r\nCALL RUN.BAT\r\nVER /R > VER.TXT\r\nA:\\QEXIT\r\n' > "$work/autoexec"
+place "$work/autoexec" A:AUTOEXEC.BAT
+place "$all" A:OLD.RES
+prepare_table "$full_table" A
+place "$bat" RUN.BAT
+
+# One boot for each version, as many at a time as there are processors: the images are its own.
+boot() {  # VERSION
+  boot_dir=$work/$1
+  mkdir -p "$boot_dir"
+  image_a=$boot_dir/a.img
+  cp "$work/a-template.img" "$image_a"
+  cp "$disk" "$boot_dir/c.img"
+  if [ "$1" != 7.10 ]; then
+    { printf 'VERSION=%s\r\n' "$1"; cat "$work/config.sys"; } > "$boot_dir/config"
+    place "$boot_dir/config" A:CONFIG.SYS
+  fi
+  fill_image "$image_a" 0
+  rc=0
+  timeout 60 qemu-system-i386 -display none -no-reboot -m 16 -monitor none \
+    -drive "file=$image_a,format=raw,if=floppy,index=0" \
+    -drive "file=$boot_dir/c.img,format=raw,if=ide,index=0" -boot a \
+    -device isa-debug-exit,iobase=0xf4,iosize=0x04 > "$boot_dir/qemu.log" 2>&1 || rc=$?
+  echo "$rc" > "$boot_dir/rc"
+}
+versions='2.11 3.10 3.30 7.10'
+at_once=$(nproc 2> /dev/null || echo 1)
+running=
+for version in $versions; do
+  boot "$version" &
+  running="$running $!"
+  set -- $running
+  if [ "$#" -ge "$at_once" ]; then
+    wait "$1"
+    shift
+    running="$*"
+  fi
+done
+wait
+
+for version in $versions; do
+  label="FreeDOS $version"
+  image_a=$work/$version/a.img
+  image_c=$work/$version/c.img$partition
+  rc=$(cat "$work/$version/rc")
+  [ "$rc" = 33 ] ||
+    fail "QEMU ended with status $rc, not through the debug-exit port (124: timeout): $(head -c 300 "$work/$version/qemu.log")"
+  fetch VER.TXT "$work/ver" || : > "$work/ver"
+  grep -q "DOS version $version" "$work/ver" || fail "the kernel did not report DOS $version"
+  collect_status
+  check_common
+  check_table "$attribute_table" '' attributes
+  check_table "$full_table" A
+  check_leftovers A:
+  check_image "$image_a" 'A:'
+  check_image "$image_c" 'C:'
+done
+
+failures=$(grep -c '' "$work/failures" || true)
+echo "FreeDOS: $(grep -c '' "$bat") batch lines at DOS 2.11, 3.10, 3.30 and 7.10"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failed"
+  exit 1
+fi
+echo "all FreeDOS checks passed"
