@@ -4,10 +4,13 @@
 # 0, and the lines it prints on port E9h are checked against expected.txt. No floppy image may
 # change. Usage: check_bios.sh BOOT.IMG
 set -eu
-image=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
+# Bochs's configuration takes a path up to the first blank: every file it reads lies in a
+# directory whose path has none, wherever the checkout and TMPDIR are.
+work=$(mktemp -d /tmp/mivlo-bios.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+image=$work/BOOT.IMG
+cp "$1" "$image"
 
 mkfs.fat -C -i 4d49564e "$work/a.img" 1440 > /dev/null
 # A recognisable tested sector (head 0, track 10, sector 1: block 360).
