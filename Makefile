@@ -150,7 +150,7 @@ DOS_SOURCES = src/records/fields.cpp src/records/record_set.cpp src/records/conv
   src/files/dos_paths.cpp src/files/temp_name.cpp src/platform/dos/main.cpp \
   src/platform/dos/console.cpp src/platform/dos/dos.cpp src/platform/dos/old_file.cpp \
   src/platform/dos/target.cpp src/platform/dos/cleanup.cpp src/platform/dos/disk.cpp \
-  src/platform/dos/runtime.cpp src/platform/dos/start.S
+  src/platform/dos/drives.cpp src/platform/dos/runtime.cpp src/platform/dos/start.S
 DOS_OBJECTS = $(patsubst %,build-dos/%.o,$(DOS_SOURCES))
 
 dos: build-dos/MIVLO.COM

@@ -87,7 +87,7 @@ fill_image() {  # IMAGE CLUSTERS
 # --- Reporting ---------------------------------------------------------------------------
 
 fail() {
-  echo "FAIL${label:+ [$label]}: $*"
+  printf '%s\n' "FAIL${label:+ [$label]}: $*"
   echo x >> "$work/failures"
 }
 text_of() { od -An -c "$1" | tr -s ' \n' ' '; }
@@ -160,6 +160,7 @@ F12|none|FT12.RES|FAULT 40 9 L MIVLO.COM I01.RES FT12.RES|Error writing referenc
 F13|text|FT13.RES|FAULT 40 1 V MIVLO.COM I01.RES FT13.RES|verify on, then off|0|new|VERIFY on while writing, off again
 F14|text|FT14.RES|FAULT 40 1 W MIVLO.COM I01.RES FT14.RES|verify on, then on|0|new|VERIFY on while writing, left on
 F15|text|FT15.RES|FAULT 40 1 V FAULT.COM 40 3 C MIVLO.COM I01.RES FT15.RES|verify on, then off|1|old|VERIFY off again after Ctrl-C
+F16|text|FT16.RES|FAULT 40 2 E MIVLO.COM I01.RES FT16.RES|Error writing general record.|1|old|a critical error in a write
 '
 
 # Hidden and system attributes carried over, archive set, read-only refused (an image's

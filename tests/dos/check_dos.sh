@@ -1,9 +1,9 @@
 #!/bin/sh
 # MIVLO.COM in DOSBox against the native build: the same version-1 inputs give the same output
 # bytes, the same message bytes and the same exit status; then the command line, names DOS
-# cannot take as files, device names, faults injected into single DOS calls, and the
-# replacement of the target on diskettes and drives that lack room. Headless sessions, each
-# running a batch file of many cases.
+# cannot take as files, device names, faults injected into single DOS calls, the
+# replacement of the target on diskettes and drives that lack room, a folder mounted as A:,
+# and too little memory. Headless sessions, each running a batch file of many cases.
 # Usage: check_dos.sh NATIVE-BUILD-DIR MIVLO.COM FAULT.COM
 set -eu
 build=$1
@@ -83,6 +83,9 @@ mattrib -i "$image_a" +r ::LOCKED.RES
 dd if="$image_a" bs=512 skip=360 count=1 status=none > "$work/sector.before"
 run_line FD1 'MIVLO A:OLD.RES A:NEW.RES'
 run_line FD3 'MIVLO I01.RES A:LOCKED.RES'
+# The temporary names' time from DOS, never from the BIOS's clock service (which DOSBox's own
+# DOS never calls, so FAULT.COM sees only the program's calls).
+run_line FD4 'FAULT 2C 1 T MIVLO.COM I01.RES CLOCK.RES'
 # Last: DOSBox's status service keeps giving a failure on B: for A: too afterwards.
 run_line FD2 'MIVLO I01.RES B:NEW.RES'
 
@@ -99,6 +102,8 @@ dd if="$image_a" bs=512 skip=360 count=1 status=none | cmp -s - "$work/sector.be
 # after it gives 01h, so the read test of the new file names status 1.
 expect FD2 FD2.TXT 'New File Other error (1: 1).' 1 'B: without a diskette'
 expect FD3 FD3.TXT 'New File: Invalid Pathname.' 1 'read-only target'
+expect FD4 FD4.TXT '' 0 'the time of day from DOS'
+fetch CLOCK.RES "$work/got" && cmp -s "$work/got" "$new_file" || fail 'the time of day from DOS: output bytes'
 fetch A:LOCKED.RES "$work/got" && cmp -s "$work/got" "$work/locked" || fail 'read-only target: changed'
 check_leftovers A:
 check_image "$image_a" 'A:'
@@ -193,6 +198,56 @@ SH
   check_leftovers D:
   check_leftovers E:
 fi
+
+# --- Session 4: A: a folder mounted as a diskette drive; the memory DOS leaves. ------------
+# DOSBox's BIOS has no drive behind such an A: (a read there gives the statuses of a drive
+# without an image) while DOS gives its parameter block: it is used as DOS gives it. B:, not
+# mounted, is no drive of DOS either: the BIOS's verdict stands (FD2 above).
+label='DOSBox, A: a folder, low memory'
+low="$work/low"
+mkdir -p "$low/c" "$low/a"
+folder_c=$low/c folder_a=$low/a
+bat=$low/c/RUN.BAT
+: > "$bat"
+cp "$com" "$low/c/MIVLO.COM"
+place "$all" I01.RES
+place "$all" A:OLD.RES
+folder_table='
+FA1|none|A:NEW.RES|MIVLO A:OLD.RES A:NEW.RES||0|new|A: a folder, both files on it
+FA2|text|A:OLDER.RES|MIVLO I01.RES A:OLDER.RES||0|new|A: a folder, an existing target
+'
+prepare_table "$folder_table"
+# LOADFIX keeps all but about 21, 58 and 73 KB of the 633 KB free here (the first MEM of a
+# session shows 1 KB less than every later one, hence one LOADFIX before it). 58 KB hold the
+# program's data and stack but not its 64 KB segment, at whose top DOSBox puts the stack.
+crlf 'LOADFIX -610 > NUL' 'LOADFIX -f > NUL' 'MEM > MEM1.TXT'
+for low_case in LM1:610 LM2:575 LM3:560; do
+  id=${low_case%:*}
+  setup_file text && cp "$work/setup" "$work/before.$id" && place "$work/setup" "$id.RES"
+  crlf "LOADFIX -${low_case#*:} > NUL"
+  run_line "$id" "MIVLO I01.RES $id.RES"
+  crlf 'LOADFIX -f > NUL'
+done
+crlf 'MEM > MEM2.TXT'
+dosbox_session "$low/c" -c "mount a \"$low/a\" -t floppy"
+collect_status
+check_table "$folder_table"
+low_memory='Mivlo needs 64 KB of free memory.\r\n'
+expect LM1 LM1.TXT "$low_memory" 1 'about 21 KB free'
+expect LM2 LM2.TXT "$low_memory" 1 'about 58 KB free'
+expect LM3 LM3.TXT '' 0 'about 73 KB free'
+for id in LM1 LM2; do
+  fetch "$id.RES" "$work/got" && cmp -s "$work/got" "$work/before.$id" || fail "$id: the target changed"
+done
+fetch LM3.RES "$work/got" && cmp -s "$work/got" "$new_file" || fail 'about 73 KB free: output bytes'
+# DOS's memory as sound afterwards as before: MEM runs and shows the same.
+fetch MEM1.TXT "$work/mem1" || : > "$work/mem1"
+fetch MEM2.TXT "$work/mem2" || : > "$work/mem2"
+grep -q 'free conventional' "$work/mem2" && cmp -s "$work/mem1" "$work/mem2" ||
+  fail "DOS's memory changed: MEM showed $(tr -s ' \r\n' ' ' < "$work/mem1")," \
+    "then $(tr -s ' \r\n' ' ' < "$work/mem2")"
+check_leftovers ''
+check_leftovers A:
 
 failures=$(grep -c '' "$work/failures" || true)
 echo "DOSBox: MIVLO.COM $(wc -c < "$com") bytes; $n inputs and $batch_lines batch lines in the main session"

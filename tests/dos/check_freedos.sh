@@ -2,9 +2,9 @@
 # MIVLO.COM on a real DOS kernel: FreeDOS, booted from a copy of its diskette under QEMU,
 # headless, once for each DOS version the kernel reports (2.11, 3.10, 3.30 from a first line
 # VERSION=x.yy in CONFIG.SYS, and its own 7.10). Each boot runs the cases of cases.sh on C:, a
-# small hard disk, with the attributes that a directory entry keeps, and the cases without
-# room on A:, the boot diskette itself filled to its last cluster; then QEMU leaves through its
-# debug-exit port.
+# small hard disk, with the attributes that a directory entry keeps; a B: without a diskette;
+# and the cases without room on A:, the boot diskette itself filled to its last cluster; then
+# QEMU leaves through its debug-exit port.
 # Usage: check_freedos.sh NATIVE-BUILD-DIR MIVLO.COM FAULT.COM
 # FREEDOS_IMAGE names the boot diskette (freedos/README.md beside the project's design notes);
 # without it the run is skipped, and fails under CI=true.
@@ -58,6 +58,11 @@ place "$com" MIVLO.COM
 place "$fault_com" FAULT.COM
 prepare_common
 prepare_table "$attribute_table"
+# B: holds no diskette (see boot below). Where it is an empty drive, DOS's own read of it
+# makes a critical error, which MIVLO.COM answers: the BIOS's verdict stands for the new file,
+# and the old file's open fails. Where it is A:'s phantom, DOS is not asked at all.
+run_line PB1 'MIVLO I01.RES B:NEW.RES'
+run_line PB2 'MIVLO B:OLD.RES NEW.RES'
 
 # A: the boot diskette: the batch that runs everything, a program that ends QEMU (mov al,10h;
 # out 0F4h,al; int 20h: QEMU exits with status 10h * 2 + 1, 33, which no failure of its own
@@ -86,9 +91,16 @@ boot() {  # VERSION
     place "$boot_dir/config" A:CONFIG.SYS
   fi
   fill_image "$image_a" 0
+  # B: an empty diskette drive at 2.11 and 7.10, where MIVLO.COM answers a critical error by
+  # returning to itself and by Fail; at 3.10 and 3.30 no second drive, so that B: is the
+  # phantom of A: of a one-drive PC, for which DOS would wait for the diskette to be changed.
+  case $1 in
+    2.11 | 7.10) drive_b='-drive if=floppy,index=1' ;;
+    *) drive_b= ;;
+  esac
   rc=0
   timeout 60 qemu-system-i386 -display none -no-reboot -m 16 -monitor none \
-    -drive "file=$image_a,format=raw,if=floppy,index=0" \
+    -drive "file=$image_a,format=raw,if=floppy,index=0" $drive_b \
     -drive "file=$boot_dir/c.img,format=raw,if=ide,index=0" -boot a \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 > "$boot_dir/qemu.log" 2>&1 || rc=$?
   echo "$rc" > "$boot_dir/rc"
@@ -120,6 +132,16 @@ for version in $versions; do
   collect_status
   check_common
   check_table "$attribute_table" '' attributes
+  case $version in
+    2.11 | 7.10)
+      expect PB1 PB1.TXT 'New File Other error (2: 32).' 1 'B: an empty drive, the new file'
+      expect PB2 PB2.TXT 'Old File: Invalid Filename and/or Pathname.' 1 'B: an empty drive, the old file'
+      ;;
+    *)
+      expect PB1 PB1.TXT 'New File Other error (1: 1).' 1 'B: a phantom, the new file'
+      expect PB2 PB2.TXT 'Old File: Other error (1: 1).' 1 'B: a phantom, the old file'
+      ;;
+  esac
   check_table "$full_table" A
   check_leftovers A:
   check_image "$image_a" 'A:'

@@ -13,6 +13,15 @@
 //         V  DOS's VERIFY flag noted at the call, which goes on; the program starts with the
 //            flag off, and "verify on, then off" tells the flag at the call and after the
 //            program (W: the same, starting with the flag on)
+//         E  a critical error, as DOS raises it: INT 24h on the caller's stack below its
+//            registers, for a write fault on drive A:'s data area with Fail, Retry and Ignore
+//            allowed; then the call fails (Fail), goes on (Retry), is reported as done with
+//            nothing written (Ignore) or ends the program with status 0 (Abort). A handler
+//            that returns to the program itself never comes back here.
+//         T  the call goes on; meanwhile INT 1Ah is watched, and "BIOS clock read" printed
+//            after the program when anyone read the BIOS's time of day (function 00h), which
+//            clears the flag by which DOS learns that midnight has passed (in DOSBox, whose
+//            own DOS never calls it, that can only be the program)
 // Prints "fault not reached" when call N never came, so that no test passes on a fault that
 // did not happen.
         .code16
@@ -72,6 +81,15 @@ _start:
         mov     $0x2521, %ax
         mov     $hook, %dx
         int     $0x21
+        mov     $0x351a, %ax
+        int     $0x21
+        mov     %bx, old1a
+        mov     %es, old1a + 2
+        push    %cs
+        pop     %es
+        mov     $0x251a, %ax
+        mov     $clock_hook, %dx
+        int     $0x21
 
         mov     mode, %al
         sub     $'V', %al
@@ -121,7 +139,11 @@ _start:
         mov     $0x2e00, %ax
         xor     %dl, %dl
         int     $0x21
-10:     mov     $0x4d, %ah
+10:     cmpb    $0, clock_read
+        je      11f
+        mov     $clock_text, %dx
+        call    print
+11:     mov     $0x4d, %ah
         int     $0x21
         mov     %al, %bl
         jmp     5f
@@ -132,6 +154,9 @@ _start:
         push    %ds
         lds     %cs:old21, %dx
         mov     $0x2521, %ax
+        int     $0x21
+        lds     %cs:old1a, %dx
+        mov     $0x251a, %ax
         int     $0x21
         pop     %ds
         pop     %ax
@@ -195,6 +220,10 @@ hook:
         je      lie
         cmpb    $'Z', %cs:mode
         je      zeros
+        cmpb    $'E', %cs:mode
+        je      critical
+        cmpb    $'T', %cs:mode
+        je      chain
         // V or W
         push    %ax
         mov     $0x54, %ah
@@ -227,6 +256,56 @@ control_c:
         int     $0x23
         jmp     chain
 
+        // INT 1Ah, only watched.
+clock_hook:
+        cmpb    $'T', %cs:mode
+        jne     1f
+        test    %ah, %ah
+        jnz     1f
+        movb    $1, %cs:clock_read
+1:      ljmp    *%cs:old1a
+
+critical:
+        push    %es
+        push    %ds
+        push    %bp
+        push    %di
+        push    %si
+        push    %dx
+        push    %cx
+        push    %bx
+        push    %ax
+        // A write (bit 0) to the data area (bits 1 and 2), Fail, Retry and Ignore allowed
+        // (bits 3 to 5); drive A:; error 0Ah, a write fault; BP:SI a device header (nobody
+        // reads it here).
+        mov     $0x3f00, %ax
+        mov     $0x000a, %di
+        push    %cs
+        pop     %bp
+        xor     %si, %si
+        int     $0x24
+        mov     %al, %cs:answer
+        pop     %ax
+        pop     %bx
+        pop     %cx
+        pop     %dx
+        pop     %si
+        pop     %di
+        pop     %bp
+        pop     %ds
+        pop     %es
+        cmpb    $1, %cs:answer
+        je      chain
+        jb      lie
+        cmpb    $3, %cs:answer
+        je      failed_by_handler
+        mov     $0x4c00, %ax
+        jmp     chain
+failed_by_handler:
+        // What DOS gives for a call that the handler failed.
+        mov     $0x53, %ax
+        jmp     set_carry
+
 zeros:
         cmp     $zero_bytes_end - zero_bytes, %cx
         ja      chain
@@ -254,6 +333,8 @@ on_text:
         .ascii  "on$"
 off_text:
         .ascii  "off$"
+clock_text:
+        .ascii  "BIOS clock read$"
 
         .section .data
 function:
@@ -262,9 +343,15 @@ mode:
         .byte   0
 verify_during:
         .byte   0
+answer:
+        .byte   0
+clock_read:
+        .byte   0
 countdown:
         .word   0
 old21:
+        .word   0, 0
+old1a:
         .word   0, 0
 saved_sp:
         .word   0

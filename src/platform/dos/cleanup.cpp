@@ -1,5 +1,7 @@
 #include "platform/dos/cleanup.h"
 
+#include "platform/dos/critical_error.h"
+
 extern "C" {
 char g_cleanup_path[mivlo::dos::kPathSize];
 volatile unsigned char g_cleanup_armed = 0;
@@ -7,13 +9,21 @@ volatile std::uint16_t g_cleanup_handle = 0;
 volatile unsigned char g_verify_restore = 0;
 volatile unsigned char g_control_c_held = 0;
 volatile unsigned char g_control_c_pending = 0;
+std::uint16_t g_dos_version = 0;
+volatile std::uint8_t g_critical_errors = 0;
 void on_control_c();
 void on_critical_error();
+
+std::uint8_t critical_error_answer(std::uint32_t flags) {
+  return static_cast<std::uint8_t>(
+      mivlo::dos::critical_answer(g_dos_version, static_cast<std::uint8_t>(flags)));
+}
 }
 
 namespace mivlo {
 
 void install_cleanup_handlers() {
+  g_dos_version = static_cast<std::uint16_t>(dos::version());
   dos::int21({.ax = 0x2523, .dx = dos::offset_of(reinterpret_cast<const void*>(on_control_c))});
   dos::int21(
       {.ax = 0x2524, .dx = dos::offset_of(reinterpret_cast<const void*>(on_critical_error))});

@@ -1,5 +1,6 @@
 // Ctrl-C, Ctrl-Break and critical errors: the handlers of the start-up code, what Ctrl-C
-// undoes, and the stretch of a replacement during which it waits.
+// undoes, the stretch of a replacement during which it waits, and what a critical error is
+// answered.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,20 @@ extern volatile unsigned char g_verify_restore;
 // While held, Ctrl-C only sets `pending`, and DOS carries on with the call it interrupted.
 extern volatile unsigned char g_control_c_held;
 extern volatile unsigned char g_control_c_pending;
+// The DOS version (major * 256 + minor), read before the handlers are installed: the answer to
+// a critical error depends on it.
+extern std::uint16_t g_dos_version;
+// Counts the critical errors DOS reported: a call during which it grew met one, whatever that
+// call returned.
+extern volatile std::uint8_t g_critical_errors;
+// The INT 24h handler's answer (a dos::CriticalAnswer) for the AH that DOS gives it.
+std::uint8_t critical_error_answer(std::uint32_t flags);
 }
 
 namespace mivlo {
 
-// Installs the INT 23h (Ctrl-C) and INT 24h (critical error) handlers.
+// Notes the DOS version and installs the INT 23h (Ctrl-C) and INT 24h (critical error)
+// handlers.
 void install_cleanup_handlers();
 
 // Holds Ctrl-C off; releasing it ends the program as Ctrl-C does if it was pressed meanwhile.

@@ -3,7 +3,7 @@
 
 #include "main/system.h"
 #include "platform/dos/cleanup.h"
-#include "platform/dos/disk.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/old_file.h"
 #include "platform/dos/target.h"
 
@@ -20,7 +20,7 @@ class DosConsole final : public Console {
 };
 
 using SystemFiles = DosFiles;
-using SystemDisk = DosDisk;
+using SystemDisk = DosDrives;
 using SystemConsole = DosConsole;
 
 }  // namespace mivlo

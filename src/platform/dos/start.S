@@ -1,10 +1,27 @@
 // Start-up of MIVLO.COM (tiny model: DOS loads it at offset 100h, every segment register holds
-// the program's one segment). Checks the processor, the memory and sets up what compiled code
+// the program's one segment). Checks the memory and the processor, sets up what compiled code
 // expects, then ends the program with the status dos_main gives.
         .code16
         .section .startup, "ax"
         .globl _start
 _start:
+        // The whole 64 KB segment must be the program's: DOS may start a .COM with SP at the top
+        // of the segment whatever memory it gave it (DOSBox always does), so SP proves nothing.
+        // The word at offset 2 of the program segment prefix is the first segment past that
+        // memory. With less, the stack moves below its end before anything is pushed (DOS
+        // pushes onto it too), and the program ends having touched nothing else.
+        mov     2, %ax
+        mov     %cs, %bx
+        sub     %bx, %ax
+        cmp     $0x1000, %ax
+        jae     .Lenough_memory
+        mov     $4, %cl
+        shl     %cl, %ax
+        mov     %ax, %sp
+        mov     $.Lno_memory_text, %dx
+        jmp     .Lfail
+.Lenough_memory:
+
         // A 386 or later: on an 8086 the flag bits 12 to 15 cannot be cleared, on a 286 in real
         // mode bits 12 to 14 cannot be set. Only 8086 instructions until this is known.
         pushf
@@ -31,8 +48,9 @@ _start:
 
         // The stack grows down from where DOS put it: it must clear the data and its own room.
         mov     %sp, %ax
+        mov     $.Lno_memory_text, %dx
         cmp     $__stack_floor, %ax
-        jb      .Lno_memory
+        jb      .Lfail
 
         cld
         mov     $__bss_start, %di
@@ -59,9 +77,6 @@ _start:
 
 .Lneeds_386:
         mov     $.Lneeds_386_text, %dx
-        jmp     .Lfail
-.Lno_memory:
-        mov     $.Lno_memory_text, %dx
 .Lfail:
         mov     $0x09, %ah
         int     $0x21
@@ -104,11 +119,55 @@ on_control_c:
 4:      mov     $0x4c01, %ax
         int     $0x21
 
-        // INT 24h, a critical error (drive not ready, write protected): the call fails, so the
-        // program prints its own message instead of asking "Abort, Retry, Fail?".
+        // INT 24h, a critical error (drive not ready, write protected, a sector unreadable):
+        // the call fails, the program prints its own message and ends with status 1, rather
+        // than DOS asking "Abort, Retry, Fail?". DOS calls it on the program's stack, below
+        // DOS's return address and flags, the program's AX, BX, CX, DX, SI, DI, BP, DS, ES at
+        // its INT 21h, and that INT 21h's return address and flags; AH holds what the error
+        // allows, DI its number. critical_error_answer says how the call fails (critical_error.h).
         .globl  on_critical_error
 on_critical_error:
-        mov     $3, %al
+        push    %ds
+        push    %cs
+        pop     %ds
+        incb    g_critical_errors
+        push    %es
+        pushal
+        push    %cs
+        pop     %es
+        cld
+        movzwl  %sp, %esp
+        movzbl  %ah, %eax
+        pushl   %eax
+        calll   critical_error_answer
+        add     $4, %sp
+        // Into the saved EAX: AL on the way out.
+        mov     %sp, %bp
+        mov     %al, 28(%bp)
+        popal
+        pop     %es
+        pop     %ds
+        cmp     $3, %al
+        jne     1f
+        iret
+        // Back to the program: its registers, the carry flag set, and in AX the code DOS gives
+        // for a failed call (the error's number plus 13h).
+1:      mov     %sp, %bp
+        mov     %di, %ax
+        xor     %ah, %ah
+        add     $0x13, %ax
+        mov     %ax, 6(%bp)
+        orb     $1, 28(%bp)
+        add     $6, %sp
+        pop     %ax
+        pop     %bx
+        pop     %cx
+        pop     %dx
+        pop     %si
+        pop     %di
+        pop     %bp
+        pop     %ds
+        pop     %es
         iret
 
         .section .note.GNU-stack, "", @progbits

@@ -11,11 +11,14 @@ namespace mivlo {
 
 namespace {
 
-// The BIOS tick count, to start the temporary names from.
-std::uint16_t ticks() {
-  std::uint32_t a = 0, c = 0, d = 0;
-  asm volatile("int $0x1a" : "+a"(a), "=c"(c), "=d"(d) : : "cc");
-  return static_cast<std::uint16_t>(d ^ c);
+// The time of day as DOS gives it, in hundredths of a second since midnight, to start the
+// temporary names from (their digits come from its low bits). Not the BIOS's clock service,
+// whose reading clears the flag that tells DOS that midnight has passed, and the date with it.
+std::uint32_t time_of_day() {
+  // CH hours, CL minutes, DH seconds, DL hundredths.
+  const dos::Registers r = dos::int21({.ax = 0x2C00});
+  const std::uint32_t seconds = ((r.cx >> 8) * 60u + (r.cx & 0xFF)) * 60u + (r.dx >> 8);
+  return seconds * 100u + (r.dx & 0xFF);
 }
 
 // The attributes of a file, or DOS's error code when there is none to give.
@@ -155,7 +158,7 @@ bool DosTarget::has_room() {
 // which empties a file of that name, so the name is first looked up.
 bool DosTarget::create_temporary() {
   const bool create_new = dos::version() >= dos::kVersion3;
-  const std::uint32_t seed = ticks();
+  const std::uint32_t seed = time_of_day();
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     if (!candidate(final_path_, seed, attempt, "TMP", temp_path_)) return false;
     std::uint16_t ignored;
@@ -244,7 +247,7 @@ bool DosTarget::put_in_place() {
 // A free name for the old file while the new one takes its name. Rename never replaces a
 // file, so a name taken since it was looked up fails the rename, not another file.
 bool DosTarget::name_aside() {
-  const std::uint32_t seed = ticks();
+  const std::uint32_t seed = time_of_day();
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::uint16_t error;
     if (!candidate(final_path_, seed, attempt, "OLD", aside_path_)) return false;

@@ -1,0 +1,48 @@
+// What MIVLO.COM answers DOS on a critical error, for the DOS versions that no emulator here
+// runs for real: Fail only where DOS has it (3.1 and later) and the error allows it; otherwise
+// the handler fails the call itself. Never Ignore, Retry or Abort, whatever the error allows.
+#include <gtest/gtest.h>
+
+#include "platform/dos/critical_error.h"
+
+namespace mivlo::dos {
+namespace {
+
+// Further bits of AH: a write, the area of the disk, a character device.
+constexpr std::uint8_t kWrite = 0x01;
+constexpr std::uint8_t kDataArea = 0x06;
+constexpr std::uint8_t kCharacterDevice = 0x80;
+constexpr std::uint8_t kEveryAnswer = kFailAllowed | kRetryAllowed | kIgnoreAllowed;
+
+constexpr CriticalAnswer kFail = CriticalAnswer::fail;
+constexpr CriticalAnswer kBack = CriticalAnswer::back_to_program;
+
+TEST(DosCriticalError, AnswerByVersionAndWhatTheErrorAllows) {
+  struct Case {
+    unsigned version;
+    std::uint8_t flags;
+    CriticalAnswer answer;
+    const char* what;
+  } cases[] = {
+      {0x0200, kEveryAnswer | kWrite | kDataArea, kBack, "DOS 2.0: no Fail, whatever AH holds"},
+      {0x020B, kEveryAnswer | kWrite, kBack, "DOS 2.11, a write"},
+      {0x0300, kEveryAnswer | kWrite, kBack, "DOS 3.0: no Fail yet"},
+      {0x030A, kEveryAnswer | kWrite | kDataArea, kFail, "DOS 3.10, a write, Fail allowed"},
+      {0x030A, kRetryAllowed | kIgnoreAllowed | kWrite, kBack, "DOS 3.10, Fail not allowed"},
+      {0x031E, kFailAllowed, kFail, "DOS 3.30, Fail alone allowed"},
+      {0x0500, kIgnoreAllowed | kWrite, kBack, "DOS 5.0, Ignore alone allowed"},
+      {0x0500, kCharacterDevice | kFailAllowed | kRetryAllowed | kWrite, kFail,
+       "DOS 5.0, a character device"},
+      {0x070A, 0, kBack, "DOS 7.10, nothing allowed"},
+      {0x070A, kEveryAnswer, kFail, "DOS 7.10, a read"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(critical_answer(c.version, c.flags), c.answer) << c.what;
+}
+
+TEST(DosCriticalError, FailIsDosOwnCode) {
+  // The handler hands the answer to DOS in AL as it is.
+  EXPECT_EQ(static_cast<std::uint8_t>(critical_answer(0x0500, kFailAllowed)), 3);
+}
+
+}  // namespace
+}  // namespace mivlo::dos
