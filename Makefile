@@ -212,3 +212,12 @@ install: all
 # The Debian package $(BUILD)/mivlo_<version>_<arch>.deb, checked by lintian and by unpacking it.
 package: all
 	sh tests/package_test.sh $(BUILD)
+
+# What the users of each system install, in dist/: the Debian package (make package), the static
+# Linux programs as a tar.gz, a zip for Windows, a FreeDOS package for MS-DOS and SHA256SUMS over
+# them, all named with the CMake project version (packaging/dist.sh); then each is unpacked and
+# what it holds is run: on Linux, under Wine and on FreeDOS under QEMU (tests/dist/dist_test.sh).
+.PHONY: dist
+dist: package windows dos build-dos/FAULT.COM
+	sh packaging/dist.sh $(BUILD) build-windows build-dos/MIVLO.COM dist
+	@$(WINE_ENV) sh tests/dist/dist_test.sh dist $(BUILD) build-dos/FAULT.COM
