@@ -186,11 +186,40 @@ build-dos/FAULT.COM: build-dos/tests/dos/fault.S.o src/platform/dos/dos.ld
 
 DOS_TEST_ARGS = $(BUILD) build-dos/MIVLO.COM build-dos/FAULT.COM
 
-# After the drive test on bare BIOSes: MIVLO.COM against the native build in headless DOSBox
-# sessions, then on the FreeDOS kernel under QEMU at four DOS versions.
-check-dos: all dos build-dos/FAULT.COM check-bios
-	@rc=0; sh tests/dos/check_dos.sh $(DOS_TEST_ARGS) || rc=1; \
-	  sh tests/dos/check_freedos.sh $(DOS_TEST_ARGS) || rc=1; exit $$rc
+# What the MS-DOS checks need beyond make check: command and the Debian package it comes in.
+DOS_TOOLS = dosbox:dosbox mcopy:mtools mkfs.fat:dosfstools qemu-system-i386:qemu-system-x86 \
+  bochs:bochs script:bsdutils clang++:clang
+# $(call need_tools,COMMAND:PACKAGE ...,TARGET)
+need_tools = @missing=; for pair in $(1); do command -v $${pair%%:*} > /dev/null || \
+	  missing="$$missing $${pair\#*:}"; done; \
+	[ -d /usr/include/x86_64-linux-gnu/c++/12/32 ] || missing="$$missing g++-multilib"; \
+	[ -f /usr/share/bochs/BIOS-bochs-latest ] || missing="$$missing bochsbios"; \
+	[ -f /usr/share/vgabios/vgabios.bin ] || missing="$$missing vgabios"; \
+	ls /usr/lib/*/bochs/plugins/libbx_term_gui.so* > /dev/null 2>&1 || missing="$$missing bochs-term"; \
+	[ -z "$$missing" ] || { echo "make $(2) needs these Debian packages:$$missing" >&2; exit 1; }
+DOS_SCRIPT = sh tests/check/run_script.sh
+
+build-dos/tools: build-dos/MIVLO.COM build-dos/FAULT.COM build-dos/BOOT.IMG
+	@touch $@
+
+# The drive test on bare BIOSes, then MIVLO.COM against the native build in headless DOSBox
+# sessions, then on the FreeDOS kernel under QEMU at four DOS versions; a summary at the end.
+check-dos:
+	$(call need_tools,$(DOS_TOOLS),check-dos)
+	$(call start_summary,build-dos,check-dos)
+	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	$(call quiet_build,$(BUILD))
+	@echo "building build-dos"; mkdir -p build-dos; \
+	$(MAKE) --no-print-directory -s build-dos/tools > build-dos/build.log 2>&1 || \
+	  { tail -n 40 build-dos/build.log; echo "build failed: see build-dos/build.log" >&2; exit 1; }
+	@rc=0; summary="$(call summary_of,build-dos,check-dos)"; \
+	$(DOS_SCRIPT) bios "$$summary" build-dos/bios.log \
+	  sh tests/bios/check_bios.sh build-dos/BOOT.IMG || rc=1; \
+	$(DOS_SCRIPT) dosbox "$$summary" build-dos/dosbox.log \
+	  sh tests/dos/check_dos.sh $(DOS_TEST_ARGS) || rc=1; \
+	$(DOS_SCRIPT) freedos "$$summary" build-dos/freedos.log \
+	  sh tests/dos/check_freedos.sh $(DOS_TEST_ARGS) || rc=1; \
+	$(if $(SUMMARY_FILE),:,sh tests/check/summary.sh "$$summary";) exit $$rc
 
 # The FreeDOS part alone. FREEDOS_IMAGE names its boot diskette (an absolute path); without it
 # the part is skipped with a line that says so, except under CI=true, where that fails.
@@ -202,7 +231,7 @@ check-bios: build-dos/BOOT.IMG
 	sh tests/bios/check_bios.sh build-dos/BOOT.IMG
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos
+	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos dist
 
 # Installs bin/mivlo and the manual page under PREFIX (DESTDIR is honoured).
 PREFIX ?= /usr/local
