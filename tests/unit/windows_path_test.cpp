@@ -71,5 +71,21 @@ TEST(WindowsPath, DeviceNames) {
   for (const auto& c : cases) EXPECT_EQ(is_device_name(c.path), c.device) << c.path;
 }
 
+// The program name is skipped as Windows reads it; what follows, blanks included, is the tail.
+TEST(WindowsPath, CommandTailFollowsTheProgramName) {
+  const struct {
+    const wchar_t* line;
+    const wchar_t* tail;
+  } cases[] = {
+      {L"mivlo.exe a b", L" a b"},
+      {L"\"C:\\Program Files\\mivlo.exe\" a", L" a"},
+      {L"\"C:\\x y\\mivlo.exe\"a", L"a"},
+      {L"mivlo\ta", L"\ta"},
+      {L"mivlo", L""},
+      {L"\"unclosed a b", L""},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(command_tail(c.line), c.tail) << c.line;
+}
+
 }  // namespace
 }  // namespace mivlo

@@ -11,19 +11,6 @@
 
 namespace {
 
-// Skips the program name as Windows reads it: a quoted name runs to the closing quote, any
-// other to the first blank or tab.
-const wchar_t* command_tail(const wchar_t* line) {
-  if (*line == L'"') {
-    ++line;
-    while (*line != L'\0' && *line != L'"') ++line;
-    if (*line == L'"') ++line;
-  } else {
-    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
-  }
-  return line;
-}
-
 // A command line holds at most 32,767 UTF-16 units, up to three bytes each in UTF-8; the texts
 // of its arguments fit in as many.
 char g_command_tail[3 * 32767 + 1];
@@ -35,7 +22,7 @@ int main() {
   mivlo::install_cleanup_handlers();
   // The command line as typed, in UTF-8: the splitting rules' blanks, tabs, quotes and
   // backslashes are ASCII, and no other character's UTF-8 bytes contain them.
-  const wchar_t* tail = command_tail(::GetCommandLineW());
+  const wchar_t* tail = mivlo::command_tail(::GetCommandLineW());
   const bool converted =
       mivlo::wide_to_utf8(tail, std::wcslen(tail), g_command_tail, sizeof g_command_tail);
   // Only the count and the first two arguments matter: a longer command line is a usage error.

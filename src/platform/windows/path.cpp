@@ -127,4 +127,15 @@ bool is_device_name(const char* path) {
          base[3] >= '1' && base[3] <= '9';
 }
 
+const wchar_t* command_tail(const wchar_t* line) {
+  if (*line == L'"') {
+    ++line;
+    while (*line != L'\0' && *line != L'"') ++line;
+    if (*line == L'"') ++line;
+  } else {
+    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
+  }
+  return line;
+}
+
 }  // namespace mivlo

@@ -29,4 +29,8 @@ bool to_wide_path(const char* path, wchar_t* out, std::size_t capacity);
 // part never holds one.
 bool is_device_name(const char* path);
 
+// What follows the program name in a command line, the name skipped as Windows reads it: a
+// quoted name runs to the closing quote, any other to the first blank or tab.
+const wchar_t* command_tail(const wchar_t* line);
+
 }  // namespace mivlo

@@ -12,19 +12,6 @@
 
 namespace {
 
-// Skips the program name as Windows reads it: a quoted name runs to the closing quote, any
-// other to the first blank or tab.
-const wchar_t* command_tail(const wchar_t* line) {
-  if (*line == L'"') {
-    ++line;
-    while (*line != L'\0' && *line != L'"') ++line;
-    if (*line == L'"') ++line;
-  } else {
-    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
-  }
-  return line;
-}
-
 // A command line holds at most 32,767 UTF-16 units, up to three bytes each in UTF-8, and at
 // most one argument for every two of them.
 char g_command_tail[3 * 32767 + 1];
@@ -34,7 +21,7 @@ const char* g_argv[32767 / 2 + 2];
 }  // namespace
 
 int main() {
-  const wchar_t* tail = command_tail(::GetCommandLineW());
+  const wchar_t* tail = mivlo::command_tail(::GetCommandLineW());
   mivlo::SystemStream out(STD_OUTPUT_HANDLE);
   mivlo::SystemStream err(STD_ERROR_HANDLE);
   const int argc =
