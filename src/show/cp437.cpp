@@ -1,5 +1,7 @@
 #include "show/cp437.h"
 
+#include <cstring>
+
 namespace mivlo::show {
 
 namespace {
@@ -54,6 +56,26 @@ constexpr Table kTable = make_table();
 
 Utf8Char cp437_to_utf8(Byte b) {
   return kTable.of[b];
+}
+
+char* put_quoted_char(char* at, Byte b, const char* control, const char* hex) {
+  if (b == '"' || b == '\\') {
+    *at++ = '\\';
+    *at++ = static_cast<char>(b);
+  } else if (b < 0x20 || b == 0x7F) {
+    const std::size_t prefix = std::strlen(control);
+    std::memcpy(at, control, prefix);
+    at += prefix;
+    *at++ = hex[b >> 4];
+    *at++ = hex[b & 0xF];
+  } else if (b < 0x80) {
+    *at++ = static_cast<char>(b);
+  } else {
+    const Utf8Char c = cp437_to_utf8(b);
+    std::memcpy(at, c.bytes, sizeof c.bytes);
+    at += c.size;
+  }
+  return at;
 }
 
 }  // namespace mivlo::show

@@ -18,4 +18,9 @@ struct Utf8Char {
 // page, each one character of its own, so that a text can be turned back into its bytes.
 Utf8Char cp437_to_utf8(Byte b);
 
+// Writes byte `b` of a quoted text at `at` and gives the end: '"' and '\\' behind a
+// backslash, a control byte as `control` (such as "\\x" or "\\u00") and two digits of `hex`,
+// any other byte as its character. At most 6 bytes.
+char* put_quoted_char(char* at, Byte b, const char* control, const char* hex);
+
 }  // namespace mivlo::show

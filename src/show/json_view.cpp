@@ -54,22 +54,7 @@ void put_string(Out& out, const Byte* chars, std::size_t n) {
     const std::size_t take = n < Out::kRoom / 6 ? n : Out::kRoom / 6;
     char* at = out.room(6 * take);
     for (std::size_t i = 0; i < take; ++i) {
-      const Byte b = chars[i];
-      if (b == '"' || b == '\\') {
-        *at++ = '\\';
-        *at++ = static_cast<char>(b);
-      } else if (b < 0x20 || b == 0x7F) {
-        std::memcpy(at, "\\u00", 4);
-        at[4] = kHexDigits[b >> 4];
-        at[5] = kHexDigits[b & 0xF];
-        at += 6;
-      } else if (b < 0x80) {
-        *at++ = static_cast<char>(b);
-      } else {
-        const Utf8Char c = cp437_to_utf8(b);
-        std::memcpy(at, c.bytes, sizeof c.bytes);
-        at += c.size;
-      }
+      at = put_quoted_char(at, chars[i], "\\u00", kHexDigits);
     }
     out.advance(at);
     chars += take;

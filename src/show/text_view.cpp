@@ -27,23 +27,7 @@ void put_text(Out& out, const Byte* field, std::size_t width, Shape shape) {
   char* at = out.room(4 * n + 2);
   *at++ = '"';
   for (std::size_t i = 0; i < n; ++i) {
-    const Byte b = field[i];
-    if (b == '"' || b == '\\') {
-      *at++ = '\\';
-      *at++ = static_cast<char>(b);
-    } else if (b < 0x20 || b == 0x7F) {
-      at[0] = '\\';
-      at[1] = 'x';
-      at[2] = kHexDigits[b >> 4];
-      at[3] = kHexDigits[b & 0xF];
-      at += 4;
-    } else if (b < 0x80) {
-      *at++ = static_cast<char>(b);
-    } else {
-      const Utf8Char c = cp437_to_utf8(b);
-      std::memcpy(at, c.bytes, sizeof c.bytes);
-      at += c.size;
-    }
+    at = put_quoted_char(at, field[i], "\\x", kHexDigits);
   }
   *at++ = '"';
   out.advance(at);

@@ -21,17 +21,12 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/users.h"
 
 namespace mivlo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uid_t kNobody = 65534;
-constexpr uid_t kOwner = 4001;
-constexpr uid_t kRunner = 4002;
-constexpr uid_t kAclUser = 4003;
-constexpr gid_t kShared = 4100;
 
 // A file system mounted for one test, unmounted when it ends.
 class Mount {
@@ -225,15 +220,11 @@ TEST_F(KernelRulesTest, LinksExpandingPastAPathsLengthAreFollowed) {
 TEST_F(KernelRulesTest, NewFileTakesTheDirectorysDefaultAcl) {
   fs::create_directory(at("shared"));
   // u::rwx, u:kAclUser:rw-, g::rwx, m::rwx, o::--- in the kernel's attribute form.
-  std::string acl;
-  auto put = [&acl](std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) acl += static_cast<char>(value >> (8 * i));
-  };
-  put(2, 4);
-  const std::uint32_t kNoId = 0xFFFFFFFF;
-  const std::uint32_t entries[][3] = {
-      {0x01, 7, kNoId}, {0x02, 6, kAclUser}, {0x04, 7, kNoId}, {0x10, 7, kNoId}, {0x20, 0, kNoId}};
-  for (const auto& e : entries) put(e[0], 2), put(e[1], 2), put(e[2], 4);
+  const std::string acl = acl_attribute({{0x01, 7, kAclNoId},
+                                         {0x02, 6, kAclUser},
+                                         {0x04, 7, kAclNoId},
+                                         {0x10, 7, kAclNoId},
+                                         {0x20, 0, kAclNoId}});
   if (::setxattr(at("shared").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) !=
       0) {
     GTEST_SKIP() << "no ACLs on the file system of " << dir_.path();

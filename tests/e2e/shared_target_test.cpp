@@ -13,19 +13,12 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/users.h"
 
 namespace mivlo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uid_t kNobody = 65534;
-// Users and groups that exist only as numbers: enough for the kernel's permission checks.
-constexpr uid_t kOwner = 4001;
-constexpr uid_t kRunner = 4002;
-constexpr uid_t kAclUser = 4003;
-constexpr gid_t kShared = 4100;
-constexpr gid_t kForeign = 4200;
 
 struct stat stat_of(const std::string& path) {
   struct stat st {};
@@ -39,19 +32,13 @@ std::string attribute(const std::string& path, const char* name) {
   return n < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(n));
 }
 
-// An access ACL in the kernel's attribute form: version 2, then (tag, permissions, id) entries
-// sorted by tag. Owner rw, user kAclUser rw, owning group none, mask rw, others none.
+// An access ACL: owner rw, user kAclUser rw, owning group none, mask rw, others none.
 std::string named_user_acl() {
-  std::string acl;
-  auto put = [&acl](std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) acl += static_cast<char>(value >> (8 * i));
-  };
-  put(2, 4);
-  const std::uint32_t kNoId = 0xFFFFFFFF;
-  const std::uint32_t entries[][3] = {
-      {0x01, 6, kNoId}, {0x02, 6, kAclUser}, {0x04, 0, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}};
-  for (const auto& e : entries) put(e[0], 2), put(e[1], 2), put(e[2], 4);
-  return acl;
+  return acl_attribute({{0x01, 6, kAclNoId},
+                        {0x02, 6, kAclUser},
+                        {0x04, 0, kAclNoId},
+                        {0x10, 6, kAclNoId},
+                        {0x20, 0, kAclNoId}});
 }
 
 class SharedTargetTest : public InTempDir<> {

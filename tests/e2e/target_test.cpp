@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/users.h"
 
 namespace mivlo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uid_t kNobody = 65534;
 
 struct stat stat_of(const std::string& path) {
   struct stat st {};
