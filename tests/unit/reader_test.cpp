@@ -9,6 +9,7 @@
 #include <string>
 
 #include "records/fields.h"
+#include "support/small_buffer_source.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
@@ -196,20 +197,7 @@ TEST(Reader, ShortRecordGivesItsSectionsFailure) {
             Failure::read_reference);
 }
 
-// A version-1 file in memory handed out at most `cap` bytes at a time, as a small buffer would.
-class SmallBufferSource final : public RecordSource {
- public:
-  SmallBufferSource(const Bytes& file, std::size_t cap)
-      : memory_(file.data(), file.size()), cap_(cap) {}
-  const Byte* next_bytes(std::size_t size) override {
-    return size > cap_ ? nullptr : memory_.next_bytes(size);
-  }
-  std::size_t capacity() const override { return cap_; }
-
- private:
-  MemorySource memory_;
-  std::size_t cap_;
-};
+using test::SmallBufferSource;
 
 // However small the buffer (one record of the largest kind at least), a section read in chunks
 // gives the same record set and the same failure as one read in a single piece.

@@ -14,6 +14,7 @@
 #include "show/layout.h"
 #include "show/shown_file.h"
 #include "support/conversion.h"
+#include "support/small_buffer_source.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo::show {
@@ -68,20 +69,7 @@ class Recorder final : public RecordWatch {
   std::vector<Told> told;
 };
 
-// A version-1 file in memory handed out at most `cap` bytes at a time, as a small buffer would.
-class SmallBufferSource final : public RecordSource {
- public:
-  SmallBufferSource(const Bytes& file, std::size_t cap)
-      : memory_(file.data(), file.size()), cap_(cap) {}
-  const Byte* next_bytes(std::size_t size) override {
-    return size > cap_ ? nullptr : memory_.next_bytes(size);
-  }
-  std::size_t capacity() const override { return cap_; }
-
- private:
-  MemorySource memory_;
-  std::size_t cap_;
-};
+using test::SmallBufferSource;
 
 // The watch is told of every record in file order with the slot the reader put it in, and the
 // slot tables end holding the last record told for each slot, however the source cuts the
