@@ -4,9 +4,13 @@
 
 namespace mivlo {
 
+namespace {
+
 bool is_dos_separator(char c) {
   return c == '\\' || c == '/' || c == ':';
 }
+
+}  // namespace
 
 std::size_t dos_directory_length(const char* path) {
   std::size_t n = std::strlen(path);

@@ -6,10 +6,8 @@
 
 namespace mivlo {
 
-// '\\', '/' or the ':' after a drive letter.
-bool is_dos_separator(char c);
-
-// The length of the directory part of `path`, its last separator included: 0 for a bare name.
+// The length of the directory part of `path`, its last separator ('\\', '/' or the ':' after
+// a drive letter) included: 0 for a bare name.
 std::size_t dos_directory_length(const char* path);
 
 // Whether nothing follows the directory part (an empty path, "A:", "DIR\\"): such a path
