@@ -23,8 +23,7 @@ bool is_read_failure(Failure f) {
 // Converts `data`; gives the reader's failure, and the output size in `size`.
 Failure convert(const std::uint8_t* data, std::size_t size, RecordSet& rs, Byte* out,
                 std::size_t& out_size) {
-  std::memset(&rs, 0, sizeof rs);
-  init_record_set(rs);
+  reset_record_set(rs);
   MemorySource source(data, size);
   const Failure read = read_v1_records(source, rs);
   if (read != Failure::none) return read;

@@ -84,6 +84,13 @@ Failure read_v1_records(RecordSource& source, RecordSet& rs, RecordWatch& watch)
   return read_records(source, rs, watch);
 }
 
+Failure read_v1_from(OldFile& file, RecordSet& rs) {
+  FileSource source(file, g_read_buffer, sizeof g_read_buffer);
+  const Failure failure = read_v1_records(source, rs);
+  file.close();
+  return failure;
+}
+
 Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
                      FileIdentity* identity) {
   Outcome outcome;
@@ -99,9 +106,7 @@ Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordS
     return outcome;
   }
   if (identity != nullptr) *identity = file->identity();
-  FileSource source(*file, g_read_buffer, sizeof g_read_buffer);
-  outcome.failure = read_v1_records(source, rs);
-  file->close();
+  outcome.failure = read_v1_from(*file, rs);
   return outcome;
 }
 

@@ -25,6 +25,9 @@ Failure read_v1_records(RecordSource& source, RecordSet& rs);
 // The same reading, telling `watch` where each record goes (mivlo-show).
 Failure read_v1_records(RecordSource& source, RecordSet& rs, RecordWatch& watch);
 
+// The reader of a file already open, for a host without paths: the records, then the close.
+Failure read_v1_from(OldFile& file, RecordSet& rs);
+
 // The whole reader: drive test, open, records, close. `identity`, when given, receives which
 // file was read, so that the writer never truncates it in place.
 Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,

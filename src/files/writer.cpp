@@ -36,6 +36,25 @@ Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written)
   return Failure::none;
 }
 
+Failure write_v2_to(Target& target, RecordSet& rs) {
+  TargetSink sink(target);
+  Failure last_written = Failure::none;
+  const Failure failure = write_v2_records(sink, rs, last_written);
+  if (failure != Failure::none) {
+    abort_target(target);
+    return failure;
+  }
+  switch (commit_target(target)) {
+    case CommitFailure::none:
+      break;
+    case CommitFailure::last_record:
+      return last_written;
+    case CommitFailure::new_path:
+      return Failure::new_open;
+  }
+  return Failure::none;
+}
+
 Outcome write_v2_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
                       const FileIdentity& source) {
   Outcome outcome;
@@ -51,23 +70,7 @@ Outcome write_v2_file(const char* path, DiskServices& disk, Files& files, Record
     return outcome;
   }
 
-  TargetSink sink(*target);
-  Failure last_written = Failure::none;
-  outcome.failure = write_v2_records(sink, rs, last_written);
-  if (outcome.failure != Failure::none) {
-    abort_target(*target);
-    return outcome;
-  }
-  switch (commit_target(*target)) {
-    case CommitFailure::none:
-      break;
-    case CommitFailure::last_record:
-      outcome.failure = last_written;
-      break;
-    case CommitFailure::new_path:
-      outcome.failure = Failure::new_open;
-      break;
-  }
+  outcome.failure = write_v2_to(*target, rs);
   return outcome;
 }
 

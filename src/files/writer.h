@@ -15,6 +15,10 @@ namespace mivlo {
 // durable can name it.
 Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written);
 
+// The writer on a target already open, for a host without paths: the records, then the target
+// put in place, or given up on a failure.
+Failure write_v2_to(Target& target, RecordSet& rs);
+
 // The whole writer: drive test, target opened, records, then the target replaced. `source` is
 // the version-1 file that was read: a target that is that file is replaced, never truncated.
 Outcome write_v2_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,

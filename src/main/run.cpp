@@ -4,6 +4,7 @@
 
 #include "files/failure.h"
 #include "files/reader.h"
+#include "files/replace.h"
 #include "files/writer.h"
 #include "records/convert.h"
 
@@ -41,7 +42,7 @@ int run(int argc, const char* const* argv, System& system, RecordSet& rs) {
     return kExitFailure;
   }
 
-  init_record_set(rs);
+  reset_record_set(rs);
   FileIdentity old_file;
   const Outcome read = read_v1_file(argv[1], system.disk, system.files, rs, &old_file);
   if (read.failure != Failure::none) return fail(console, read);
@@ -49,6 +50,17 @@ int run(int argc, const char* const* argv, System& system, RecordSet& rs) {
   const Outcome written = write_v2_file(argv[2], system.disk, system.files, rs, old_file);
   if (written.failure != Failure::none) return fail(console, written);
   return kExitSuccess;
+}
+
+Failure convert_opened(OldFile& old, Target& target, RecordSet& rs) {
+  reset_record_set(rs);
+  const Failure read = read_v1_from(old, rs);
+  if (read != Failure::none) {
+    abort_target(target);
+    return read;
+  }
+  convert_to_v2(rs);
+  return write_v2_to(target, rs);
 }
 
 }  // namespace mivlo

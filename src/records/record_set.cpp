@@ -1,5 +1,7 @@
 #include "records/record_set.h"
 
+#include <cstring>
+
 #include "records/fields.h"
 
 namespace mivlo {
@@ -52,7 +54,7 @@ void init_slot(RecordSet& rs, int i) {
   blank_field(e.key);
   e.slot = slot;
 
-  // byte_289 keeps its zero from program start.
+  // byte_289 keeps the zero the set starts with (program start, reset_record_set).
   ReferenceRecord& r = rs.reference.slot[i];
   for (Byte& b : r.long_0) b = 0;
   for (Byte& b : r.word_4) b = 0;
@@ -109,6 +111,11 @@ int v1_count(const V1Header& header, Section section) {
 int init_record_set(RecordSet& rs) {
   for (int i = 0; i < kSlots; ++i) init_slot(rs, i);
   return 1;
+}
+
+void reset_record_set(RecordSet& rs) {
+  std::memset(&rs, 0, sizeof rs);
+  init_record_set(rs);
 }
 
 }  // namespace mivlo

@@ -10,7 +10,7 @@ namespace mivlo::test {
 
 std::unique_ptr<RecordSet> converted_set(const V1Fixture& fixture) {
   auto rs = std::make_unique<RecordSet>();
-  init_record_set(*rs);
+  reset_record_set(*rs);
   const Bytes file = fixture.bytes();
   MemorySource source(file.data(), file.size());
   if (read_v1_records(source, *rs) != Failure::none) std::abort();  // a broken fixture
