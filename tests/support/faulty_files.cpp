@@ -2,38 +2,71 @@
 
 namespace mivlo::test {
 
-Injected g_inject;
+void FaultyFiles::reset() {
+  for (int& at : fail_at_) at = -1;
+  for (int& made : made_) made = 0;
+  halve = false;
+  no_read_ahead = false;
+  on_sync = nullptr;
+}
 
 OldFile* FaultyFiles::open_old(const char* path) {
-  return g_inject.fail_open_old ? nullptr : real_.open_old(path);
+  if (fails(Call::open_old)) return nullptr;
+  old_.real = real_.open_old(path);
+  return old_.real == nullptr ? nullptr : &old_;
 }
 
 Target* FaultyFiles::open_target(const char* path, const FileIdentity& source) {
-  if (g_inject.fail_open_target) return nullptr;
+  if (fails(Call::open_target)) return nullptr;
   target_.real = real_.open_target(path, source);
   return target_.real == nullptr ? nullptr : &target_;
 }
 
+std::ptrdiff_t FaultyFiles::FaultyOld::read(void* data, std::size_t size) {
+  return twin_.fails(Call::read) ? -1 : real->read(data, size);
+}
+
+void FaultyFiles::FaultyOld::close() {
+  if (!twin_.fails(Call::close_old)) real->close();
+}
+
 std::ptrdiff_t FaultyFiles::FaultyTarget::write(const void* data, std::size_t size) {
-  if (g_inject.write_calls++ == g_inject.fail_write_at) return -1;
-  return real->write(data, g_inject.halve && size > 1 ? size / 2 : size);
+  if (twin_.fails(Call::write)) return -1;
+  return real->write(data, twin_.halve && size > 1 ? size / 2 : size);
 }
 
 bool FaultyFiles::FaultyTarget::sync() {
-  if (g_inject.on_fsync != nullptr) g_inject.on_fsync();
-  return !g_inject.fail_fsync && real->sync();
+  if (twin_.on_sync != nullptr) twin_.on_sync();
+  return !twin_.fails(Call::sync) && real->sync();
 }
 
 bool FaultyFiles::FaultyTarget::close() {
+  // A failed close still lets go of the file, as every system's does.
   const bool closed = real->close();
-  return !g_inject.fail_close && closed;
+  return !twin_.fails(Call::close) && closed;
+}
+
+bool FaultyFiles::FaultyTarget::finish_content() {
+  return !twin_.fails(Call::finish_content) && real->finish_content();
 }
 
 bool FaultyFiles::FaultyTarget::put_in_place() {
-  if (!g_inject.fail_rename) return real->put_in_place();
+  if (!twin_.fails(Call::put_in_place)) return real->put_in_place();
   // As a failed rename does: the target stays, the temporary file goes.
   real->discard();
   return false;
+}
+
+void FaultyFiles::FaultyTarget::discard() {
+  if (!twin_.fails(Call::discard)) real->discard();
+}
+
+void FaultyFiles::FaultyTarget::sync_directory() {
+  if (!twin_.fails(Call::sync_directory)) real->sync_directory();
+}
+
+void FaultyFiles::FaultyTarget::release() {
+  if (!twin_.fails(Call::release)) real->release();
 }
 
 }  // namespace mivlo::test

@@ -1,17 +1,23 @@
-// A conversion failed at every point where it can fail: each gives its message and status 1,
-// and leaves the existing new file (or the old file itself, when both names are one) exactly
-// as it was, with no stray file beside it.
+// A conversion failed at every call of the files service it makes: each gives its message and
+// status 1, and leaves the existing new file (or the old file itself, when both names are one)
+// exactly as it was. The sweep runs on the in-memory system, and once more on this system's
+// real files, where only a real system shows that no temporary file is left and that the file
+// is the same file (inode and mode) afterwards.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host.h"
 #include "main/run.h"
+#include "support/conversion.h"
 #include "support/fake_disk.h"
 #include "support/faulty_files.h"
+#include "support/memory_system.h"
 #include "support/string_console.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
@@ -19,39 +25,141 @@
 namespace mivlo {
 namespace {
 
-using test::StringConsole;
-
 using test::Bytes;
+using test::FaultyFiles;
+using test::StringConsole;
 using test::V1Fixture;
+using Call = FaultyFiles::Call;
+
+const char* const kSection[] = {"objective", "High School", "college",
+                                "military",  "employer",    "reference"};
 
 struct FaultPoint {
   std::string name;
-  test::Injected inject;
-  std::string message;
+  Call call;
+  int at;
+  std::string message;  // empty: the conversion still succeeds
 };
 
-// The two opens, every record write of the largest file, then the steps that put it in place.
+// Every call of the seam that converting the largest file makes, failed in turn. The old file
+// is read without read-ahead, so that each record or section is a read of its own.
 std::vector<FaultPoint> fault_points() {
-  const char* const kSection[] = {"objective", "High School", "college",
-                                  "military",  "employer",    "reference"};
   std::vector<FaultPoint> points = {
-      {"open old", {.fail_open_old = true}, "Old File: Invalid Filename and/or Pathname."},
-      {"open target", {.fail_open_target = true}, "New File: Invalid Pathname."},
+      {"open old", Call::open_old, 0, "Old File: Invalid Filename and/or Pathname."},
   };
+  for (int call = 0; call < 2 + 6; ++call) {
+    const std::string record = call == 0 ? "header" : call == 1 ? "general" : kSection[call - 2];
+    points.push_back(
+        {"read " + std::to_string(call), Call::read, call, "Error reading " + record + " record."});
+  }
+  // The old file was only read: a failed close loses nothing.
+  points.push_back({"close old", Call::close_old, 0, ""});
+  points.push_back({"open target", Call::open_target, 0, "New File: Invalid Pathname."});
   for (int call = 0; call < 2 + 6 * 9; ++call) {
-    test::Injected inject;
-    inject.fail_write_at = call;
     const std::string record = call == 0   ? "header"
                                : call == 1 ? "general"
                                            : kSection[(call - 2) / 9];
-    points.push_back(
-        {"write " + std::to_string(call), inject, "Error writing " + record + " record."});
+    points.push_back({"write " + std::to_string(call), Call::write, call,
+                      "Error writing " + record + " record."});
   }
   // Making the file durable fails: the last record written is named.
-  points.push_back({"fsync", {.fail_fsync = true}, "Error writing reference record."});
-  points.push_back({"close", {.fail_close = true}, "Error writing reference record."});
-  points.push_back({"rename", {.fail_rename = true}, "New File: Invalid Pathname."});
+  points.push_back({"sync", Call::sync, 0, "Error writing reference record."});
+  points.push_back({"close", Call::close, 0, "Error writing reference record."});
+  // The file would not be what the old one was, or cannot take its name.
+  points.push_back({"finish content", Call::finish_content, 0, "New File: Invalid Pathname."});
+  points.push_back({"put in place", Call::put_in_place, 0, "New File: Invalid Pathname."});
+  // Best effort once the new content is in place.
+  points.push_back({"sync directory", Call::sync_directory, 0, ""});
+  points.push_back({"release", Call::release, 0, ""});
   return points;
+}
+
+// One system the sweep runs on: its files, the names of the two files, and what a test asks of
+// the target between the runs.
+struct SweepSystem {
+  Files& files;
+  std::string old_name;
+  std::string new_name;
+  std::function<void(const Bytes&)> put_target;  // the target afresh, with this content
+  std::function<void(const std::string& point)> expect_unchanged;
+  std::function<Bytes()> target_content;
+};
+
+class FaultSweep : public ::testing::Test {
+ protected:
+  void SetUp() override { disk_.current = 2; }
+
+  int convert(const std::string& old_name, const std::string& new_name, Files& files) {
+    const char* argv[] = {"mivlo", old_name.c_str(), new_name.c_str()};
+    console_.out.clear();
+    System system{console_, disk_, files};
+    return run(3, argv, system, *rs_);
+  }
+
+  // Fails each point in turn, each on a target put back as it was; a point that does not fail
+  // the conversion leaves the new file in place.
+  void sweep(SweepSystem& system, const Bytes& earlier) {
+    FaultyFiles faulty(system.files);
+    const Bytes expected_v2 = test::v2_bytes(*test::converted_set(V1Fixture::all_slots_filled()));
+    for (const FaultPoint& point : fault_points()) {
+      system.put_target(earlier);
+      faulty.reset();
+      faulty.no_read_ahead = true;
+      faulty.fail(point.call, point.at);
+      const int status = convert(system.old_name, system.new_name, faulty);
+      EXPECT_GT(faulty.calls(point.call), point.at) << point.name << ": the call was made";
+      EXPECT_EQ(console_.out, point.message) << point.name;
+      if (point.message.empty()) {
+        EXPECT_EQ(status, 0) << point.name;
+        EXPECT_EQ(system.target_content(), expected_v2) << point.name;
+      } else {
+        EXPECT_EQ(status, 1) << point.name;
+        system.expect_unchanged(point.name);
+      }
+    }
+    // The sweep reached past the last call: with no failure, the file is replaced.
+    system.put_target(earlier);
+    faulty.reset();
+    faulty.no_read_ahead = true;
+    EXPECT_EQ(convert(system.old_name, system.new_name, faulty), 0);
+    EXPECT_EQ(system.target_content(), expected_v2);
+    EXPECT_EQ(faulty.calls(Call::read), 2 + 6);
+    EXPECT_EQ(faulty.calls(Call::write), 2 + 6 * 9);
+  }
+
+  test::FakeDisk disk_;
+  StringConsole console_;
+  std::unique_ptr<RecordSet> rs_ = std::make_unique<RecordSet>();
+};
+
+TEST_F(FaultSweep, InMemoryEveryFailureLeavesTheExistingTarget) {
+  test::MemorySystem memory({"old.res", "new.res"});
+  memory.put("old.res", V1Fixture::all_slots_filled().bytes());
+  SweepSystem system{
+      memory.files(),
+      "old.res",
+      "new.res",
+      [&](const Bytes& content) { memory.put("new.res", content); },
+      [&](const std::string& point) {
+        EXPECT_EQ(memory.content("new.res"), test::to_bytes("an earlier version-2 file")) << point;
+      },
+      [&] { return memory.content("new.res").value_or(Bytes{}); },
+  };
+  sweep(system, test::to_bytes("an earlier version-2 file"));
+}
+
+TEST_F(FaultSweep, InMemoryEveryFailureLeavesTheOldFileWhenBothNamesAreOne) {
+  test::MemorySystem memory({"resume.res"});
+  const Bytes v1 = V1Fixture::all_slots_filled().bytes();
+  SweepSystem system{
+      memory.files(),
+      "resume.res",
+      "resume.res",
+      [&](const Bytes& content) { memory.put("resume.res", content); },
+      [&](const std::string& point) { EXPECT_EQ(memory.content("resume.res"), v1) << point; },
+      [&] { return memory.content("resume.res").value_or(Bytes{}); },
+  };
+  sweep(system, v1);
 }
 
 struct FileState {
@@ -67,71 +175,44 @@ FileState state_of(const std::string& path) {
   return {test::read_file(path), st.st_ino, st.st_mode};
 }
 
-class FaultSweep : public ::testing::Test {
- protected:
-  void SetUp() override { disk_.current = 2; }
-
-  int convert(const std::string& old_path, const std::string& new_path, Files& files) {
-    const char* argv[] = {"mivlo", old_path.c_str(), new_path.c_str()};
-    auto rs = std::make_unique<RecordSet>();
-    console_.out.clear();
-    System system{console_, disk_, files};
-    return run(3, argv, system, *rs);
+// The twin in front of the real files: the same file is there afterwards, and nothing beside it.
+TEST_F(FaultSweep, OnThisSystemEveryFailureLeavesTheSameFileAndNoOther) {
+  test::TempDir dir;
+  static SystemFiles system_files;  // large on some systems: never on the stack
+  for (const bool both_one : {false, true}) {
+    const std::string old_path = dir / (both_one ? "resume.res" : "old.res");
+    const std::string new_path = both_one ? old_path : dir / "new.res";
+    const std::set<std::string> names = both_one ? std::set<std::string>{"resume.res"}
+                                                 : std::set<std::string>{"old.res", "new.res"};
+    if (!both_one) V1Fixture::all_slots_filled().write(old_path);
+    FileState before;
+    SweepSystem system{
+        system_files,
+        old_path,
+        new_path,
+        [&](const Bytes& content) {
+          test::write_bytes(new_path, content);
+          ASSERT_EQ(::chmod(new_path.c_str(), 0604), 0);
+          before = state_of(new_path);
+        },
+        [&](const std::string& point) {
+          EXPECT_TRUE(state_of(new_path) == before) << point;
+          EXPECT_EQ(dir.entries(), names) << point;
+        },
+        [&] { return test::read_file(new_path); },
+    };
+    sweep(system, both_one ? V1Fixture::all_slots_filled().bytes()
+                           : test::to_bytes("an earlier version-2 file"));
+    for (const std::string& name : names) ::unlink((dir / name).c_str());
   }
-
-  test::TempDir dir_;
-  test::FakeDisk disk_;
-  StringConsole console_;
-  SystemFiles system_files_;
-  test::FaultyFiles faulty_files_{system_files_};
-};
-
-TEST_F(FaultSweep, EveryWriteFailureLeavesTheExistingTarget) {
-  const std::string old_path = dir_ / "old.res";
-  const std::string new_path = dir_ / "new.res";
-  V1Fixture::all_slots_filled().write(old_path);
-  test::write_bytes(new_path, test::to_bytes("an earlier version-2 file"));
-  ASSERT_EQ(::chmod(new_path.c_str(), 0604), 0);
-  const FileState before = state_of(new_path);
-
-  for (const FaultPoint& point : fault_points()) {
-    test::g_inject = point.inject;
-    EXPECT_EQ(convert(old_path, new_path, faulty_files_), 1) << point.name;
-    EXPECT_EQ(console_.out, point.message) << point.name;
-    EXPECT_TRUE(state_of(new_path) == before) << point.name;
-    EXPECT_EQ(dir_.entries(), (std::set<std::string>{"old.res", "new.res"})) << point.name;
-  }
-  // The sweep reached past the last record: with no failure injected, the file is replaced.
-  test::g_inject = {};
-  EXPECT_EQ(convert(old_path, new_path, faulty_files_), 0);
-  EXPECT_EQ(test::read_file(new_path).size(), kV2MaxSize);
-  EXPECT_EQ(test::g_inject.write_calls, 2 + 6 * 9);
-}
-
-TEST_F(FaultSweep, EveryWriteFailureLeavesTheOldFileWhenBothNamesAreOne) {
-  const std::string path = dir_ / "resume.res";
-  V1Fixture::all_slots_filled().write(path);
-  const FileState before = state_of(path);
-
-  for (const FaultPoint& point : fault_points()) {
-    test::g_inject = point.inject;
-    EXPECT_EQ(convert(path, path, faulty_files_), 1) << point.name;
-    EXPECT_EQ(console_.out, point.message) << point.name;
-    EXPECT_TRUE(state_of(path) == before) << point.name;
-    EXPECT_EQ(dir_.entries(), std::set<std::string>{"resume.res"}) << point.name;
-  }
-  test::g_inject = {};
-  EXPECT_EQ(convert(path, path, faulty_files_), 0);
-  EXPECT_EQ(test::read_file(path).size(), kV2MaxSize);
 }
 
 // The old file ends at every record boundary and inside every kind of record.
 TEST_F(FaultSweep, EveryShortOldFileIsRefusedBeforeTheTargetIsTouched) {
   const V1Fixture full = V1Fixture::all_slots_filled();
-  const std::string old_path = dir_ / "old.res";
-  const std::string new_path = dir_ / "new.res";
-  test::write_bytes(new_path, test::to_bytes("an earlier version-2 file"));
-  const FileState before = state_of(new_path);
+  test::MemorySystem memory({"old.res", "new.res"});
+  const Bytes earlier = test::to_bytes("an earlier version-2 file");
+  memory.put("new.res", earlier);
 
   struct Cut {
     std::size_t at;
@@ -142,8 +223,6 @@ TEST_F(FaultSweep, EveryShortOldFileIsRefusedBeforeTheTargetIsTouched) {
                            {108, "Error reading header record."},
                            {109, "Error reading general record."},
                            {200, "Error reading general record."}};
-  const char* const kSection[] = {"objective", "High School", "college",
-                                  "military",  "employer",    "reference"};
   for (Section section : kFileOrder) {
     const std::string message =
         std::string("Error reading ") + kSection[static_cast<int>(section)] + " record.";
@@ -155,11 +234,10 @@ TEST_F(FaultSweep, EveryShortOldFileIsRefusedBeforeTheTargetIsTouched) {
   }
 
   for (const Cut& cut : cuts) {
-    V1Fixture(full).cut(cut.at).write(old_path);
-    EXPECT_EQ(convert(old_path, new_path, system_files_), 1) << cut.at;
+    memory.put("old.res", V1Fixture(full).cut(cut.at).bytes());
+    EXPECT_EQ(convert("old.res", "new.res", memory.files()), 1) << cut.at;
     EXPECT_EQ(console_.out, cut.message) << cut.at;
-    EXPECT_TRUE(state_of(new_path) == before) << cut.at;
-    EXPECT_EQ(dir_.entries(), (std::set<std::string>{"old.res", "new.res"})) << cut.at;
+    EXPECT_EQ(memory.content("new.res"), earlier) << cut.at;
   }
 }
 

@@ -52,12 +52,11 @@ void announce_and_wait() {
   auto rs = test::converted_set(test::V1Fixture::all_slots_filled());
 
   g_ready_fd = ready_fd;
-  test::g_inject = {};
-  test::g_inject.on_fsync = announce_and_wait;
   test::FakeDisk disk;
   disk.current = 2;
   static SystemFiles system_files;
   test::FaultyFiles files(system_files);
+  files.on_sync = announce_and_wait;
   _exit(write_v2_file(target.c_str(), disk, files, *rs).failure == Failure::none ? 0 : 3);
 }
 

@@ -27,10 +27,7 @@ using test::V1Fixture;
 
 class WriterOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::g_inject = test::Injected{};
-    disk_.current = 2;
-  }
+  void SetUp() override { disk_.current = 2; }
 
   test::TempDir dir_;
   const std::string target_ = dir_ / "new.res";
@@ -43,10 +40,10 @@ TEST_F(WriterOnDisk, SuccessReplacesTheTargetWithTheNewBytes) {
   auto rs = test::converted_set(V1Fixture::all_slots_filled());
   test::write_bytes(target_, test::to_bytes("old"));
   ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
-  test::g_inject.halve = true;  // partial writes are continued to the whole record
+  faulty_files_.halve = true;  // partial writes are continued to the whole record
   ASSERT_EQ(write_v2_file(target_.c_str(), disk_, faulty_files_, *rs).failure, Failure::none);
   EXPECT_EQ(test::read_file(target_), test::v2_bytes(*rs));
-  EXPECT_GT(test::g_inject.write_calls, 2 * 56);
+  EXPECT_GT(faulty_files_.calls(test::FaultyFiles::Call::write), 2 * 56);
   struct stat st;
   ASSERT_EQ(::stat(target_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file keeps its permissions";
@@ -103,9 +100,9 @@ TEST_F(WriterOnDisk, BlockDeviceIsSyncedBeforeSuccess) {
   ASSERT_TRUE(S_ISBLK(st.st_mode)) << device;
 
   auto rs = test::converted_set(V1Fixture::all_slots_filled());
-  test::g_inject.fail_fsync = true;
+  faulty_files_.fail(test::FaultyFiles::Call::sync);
   const Failure failed = write_v2_file(device, disk_, faulty_files_, *rs).failure;
-  test::g_inject = test::Injected{};
+  faulty_files_.reset();
   const Failure written = write_v2_file(device, disk_, faulty_files_, *rs).failure;
   const std::string detach = std::string("losetup -d ") + device;
   EXPECT_EQ(std::system(detach.c_str()), 0);
