@@ -38,7 +38,8 @@ struct FaultPoint {
   std::string name;
   Call call;
   int at;
-  std::string message;  // empty: the conversion still succeeds
+  std::string message;     // empty: the conversion still succeeds
+  int write_failing = -1;  // for a call made only after a failure: the write that fails first
 };
 
 // Every call of the seam that converting the largest file makes, failed in turn. The old file
@@ -68,6 +69,8 @@ std::vector<FaultPoint> fault_points() {
   // The file would not be what the old one was, or cannot take its name.
   points.push_back({"finish content", Call::finish_content, 0, "New File: Invalid Pathname."});
   points.push_back({"put in place", Call::put_in_place, 0, "New File: Invalid Pathname."});
+  // The temporary file of a failed write cannot be removed: the target is still as it was.
+  points.push_back({"discard", Call::discard, 0, "Error writing objective record.", 2});
   // Best effort once the new content is in place.
   points.push_back({"sync directory", Call::sync_directory, 0, ""});
   points.push_back({"release", Call::release, 0, ""});
@@ -81,7 +84,7 @@ struct SweepSystem {
   std::string old_name;
   std::string new_name;
   std::function<void(const Bytes&)> put_target;  // the target afresh, with this content
-  std::function<void(const std::string& point)> expect_unchanged;
+  std::function<void(const FaultPoint& point)> expect_unchanged;
   std::function<Bytes()> target_content;
 };
 
@@ -106,6 +109,7 @@ class FaultSweep : public ::testing::Test {
       faulty.reset();
       faulty.no_read_ahead = true;
       faulty.fail(point.call, point.at);
+      if (point.write_failing >= 0) faulty.fail(Call::write, point.write_failing);
       const int status = convert(system.old_name, system.new_name, faulty);
       EXPECT_GT(faulty.calls(point.call), point.at) << point.name << ": the call was made";
       EXPECT_EQ(console_.out, point.message) << point.name;
@@ -114,7 +118,7 @@ class FaultSweep : public ::testing::Test {
         EXPECT_EQ(system.target_content(), expected_v2) << point.name;
       } else {
         EXPECT_EQ(status, 1) << point.name;
-        system.expect_unchanged(point.name);
+        system.expect_unchanged(point);
       }
     }
     // The sweep reached past the last call: with no failure, the file is replaced.
@@ -140,8 +144,9 @@ TEST_F(FaultSweep, InMemoryEveryFailureLeavesTheExistingTarget) {
       "old.res",
       "new.res",
       [&](const Bytes& content) { memory.put("new.res", content); },
-      [&](const std::string& point) {
-        EXPECT_EQ(memory.content("new.res"), test::to_bytes("an earlier version-2 file")) << point;
+      [&](const FaultPoint& point) {
+        EXPECT_EQ(memory.content("new.res"), test::to_bytes("an earlier version-2 file"))
+            << point.name;
       },
       [&] { return memory.content("new.res").value_or(Bytes{}); },
   };
@@ -156,7 +161,7 @@ TEST_F(FaultSweep, InMemoryEveryFailureLeavesTheOldFileWhenBothNamesAreOne) {
       "resume.res",
       "resume.res",
       [&](const Bytes& content) { memory.put("resume.res", content); },
-      [&](const std::string& point) { EXPECT_EQ(memory.content("resume.res"), v1) << point; },
+      [&](const FaultPoint& point) { EXPECT_EQ(memory.content("resume.res"), v1) << point.name; },
       [&] { return memory.content("resume.res").value_or(Bytes{}); },
   };
   sweep(system, v1);
@@ -195,9 +200,18 @@ TEST_F(FaultSweep, OnThisSystemEveryFailureLeavesTheSameFileAndNoOther) {
           ASSERT_EQ(::chmod(new_path.c_str(), 0604), 0);
           before = state_of(new_path);
         },
-        [&](const std::string& point) {
-          EXPECT_TRUE(state_of(new_path) == before) << point;
-          EXPECT_EQ(dir.entries(), names) << point;
+        [&](const FaultPoint& point) {
+          EXPECT_TRUE(state_of(new_path) == before) << point.name;
+          std::set<std::string> left = dir.entries();
+          if (point.call == Call::discard) {
+            // What could not be removed is the temporary file beside the target, and only it.
+            std::erase_if(left, [&](const std::string& name) {
+              const bool temporary = !names.contains(name) && name.ends_with(".tmp");
+              if (temporary) ::unlink((dir / name).c_str());
+              return temporary;
+            });
+          }
+          EXPECT_EQ(left, names) << point.name;
         },
         [&] { return test::read_file(new_path); },
     };
