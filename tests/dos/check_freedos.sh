@@ -156,6 +156,8 @@ done
 # (QEMU's blkdebug), at the versions before DOS 3.1, which brought the answer Fail: the run
 # must end with MIVLO.COM's message and status 1, the target and the file system as they were,
 # and no DOS prompt left waiting for a key (the shell's next calls, then QEMU's exit, must run).
+# Then a message whose standard output, a file on a full diskette in B:, takes nothing: it goes
+# to standard error, the console, made the serial port (CTTY AUX), which QEMU writes to a file.
 error_versions='2.11 3.00'
 # The first sector of the partition's data area, and its sectors per cluster, from its BPB.
 bpb() {  # IMAGE OFFSET SIZE: the little-endian number at OFFSET of the partition's boot sector
@@ -190,18 +192,23 @@ error_boot() {  # VERSION
   place "$work/QEXIT.COM" A:QEXIT.COM
   { printf 'VERSION=%s\r\n' "$1"; cat "$work/config.sys"; } > "$boot_dir/config"
   place "$boot_dir/config" A:CONFIG.SYS
-  printf '@ECHO OFF\r\nC:\r\nMIVLO I01.RES DE.RES > A:\\DE.TXT\r\n%s\r\n%s\r\nA:\\QEXIT\r\n' \
-    'IF ERRORLEVEL 1 ECHO DE >> A:\STATUS.TXT' 'VER /R > A:\VER.TXT' > "$boot_dir/autoexec"
+  printf '%s\r\n' '@ECHO OFF' C: 'MIVLO I01.RES DE.RES > A:\DE.TXT' \
+    'IF ERRORLEVEL 1 ECHO DE >> A:\STATUS.TXT' 'CTTY AUX' 'MIVLO I01.RES NODIR\X.RES > B:\MSG.TXT' \
+    'CTTY CON' 'VER /R > A:\VER.TXT' 'A:\QEXIT' > "$boot_dir/autoexec"
   place "$boot_dir/autoexec" A:AUTOEXEC.BAT
+  new_image "$boot_dir/b.img" 4d495651
+  fill_image "$boot_dir/b.img" 0
   cp "$image_a" "$boot_dir/a-before.img"
   # The kernel's disk detection at boot, over blkdebug, now and then hangs before the batch
   # starts (seen at "InitDisk", never after): a boot that never reached MIVLO.COM is tried once
   # more. One whose batch started is judged as it ended.
   for attempt in 1 2; do
     cp "$boot_dir/a-before.img" "$image_a"
+    rm -f "$boot_dir/com1.txt"
     rc=0
     timeout 30 qemu-system-i386 -display none -no-reboot -m 16 -monitor none \
-      -drive "file=$image_a,format=raw,if=floppy,index=0" \
+      -serial "file:$boot_dir/com1.txt" -drive "file=$image_a,format=raw,if=floppy,index=0" \
+      -drive "file=$boot_dir/b.img,format=raw,if=floppy,index=1" \
       -drive "file=blkdebug:$boot_dir/blkdebug.conf:$boot_dir/c.img,format=raw,if=ide,index=0" \
       -boot a -device isa-debug-exit,iobase=0xf4,iosize=0x04 > "$boot_dir/qemu.log" 2>&1 || rc=$?
     [ "$rc" = 124 ] && ! mdir -i "$image_a" ::DE.TXT > /dev/null 2>&1 || break
@@ -225,6 +232,9 @@ for version in $error_versions; do
   fetch DE.RES "$work/got" && cmp -s "$work/got" "$work/setup" || fail 'the target is not as it was'
   check_leftovers ''
   check_image "$image_c" 'C:'
+  # The shell's own line breaks aside.
+  [ "$(tr -d '\r\n' < "$work/error-$version/com1.txt")" = 'New File: Invalid Pathname.' ] ||
+    fail "a message standard output does not take: the console shows $(text_of "$work/error-$version/com1.txt")"
 done
 
 failures=$(grep -c '' "$work/failures" || true)
