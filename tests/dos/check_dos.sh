@@ -3,7 +3,8 @@
 # bytes, the same message bytes and the same exit status; then the command line, names DOS
 # cannot take as files, device names, faults injected into single DOS calls, the
 # replacement of the target on diskettes and drives that lack room, a folder mounted as A:,
-# and too little memory. Headless sessions, each running a batch file of many cases.
+# too little memory, and a folder drive as a host user who is not root. Headless sessions,
+# each running a batch file of many cases.
 # Usage: check_dos.sh NATIVE-BUILD-DIR MIVLO.COM FAULT.COM
 set -eu
 build=$1
@@ -273,7 +274,7 @@ check_leftovers A:
 # replaced on a folder drive comes out in upper case (the guide says so). A host file the user
 # may not write shows no read-only attribute there, but DOS will not open it for writing: it is
 # refused, untouched. Root may write it all the same, so the session runs as user 4002 (root
-# switches to it; another user is one already), in a folder under /tmp that it owns.
+# switches to it; another user is one already), in a folder of its own outside $work.
 label='DOSBox, a folder drive as a user who is not root'
 as_user=
 if [ "$(id -u)" = 0 ]; then

@@ -159,7 +159,6 @@ done
 # Then a message whose standard output, a file on a full diskette in B:, takes nothing: it goes
 # to standard error, the console, made the serial port (CTTY AUX), which QEMU writes to a file.
 error_versions='2.11 3.00'
-# The first sector of the partition's data area, and its sectors per cluster, from its BPB.
 bpb() {  # IMAGE OFFSET SIZE: the little-endian number at OFFSET of the partition's boot sector
   od -An -tu$3 -j $((63 * 512 + $2)) -N $3 "$1" | tr -d ' '
 }
@@ -171,7 +170,9 @@ error_boot() {  # VERSION
   place "$com" MIVLO.COM
   place "$all" I01.RES
   setup_file text && place "$work/setup" DE.RES
-  # The cluster DOS gives the next file (it takes the lowest free one), and the seven after it.
+  # The cluster DOS gives the next file (it takes the lowest free one) and the seven after it,
+  # 16 KB, more than the new file: every sector of them, from the data area's first sector
+  # (after the reserved sectors, the FATs and the root directory) and the sectors a cluster has.
   printf x > "$boot_dir/probe"
   place "$boot_dir/probe" PROBE.BIN
   first=$(mshowfat -i "$image_c" ::PROBE.BIN | sed 's/.*<\([0-9]*\).*/\1/')
