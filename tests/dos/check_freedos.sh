@@ -151,13 +151,16 @@ for version in $versions; do
   check_image "$image_c" 'C:'
 done
 
-# --- A disk whose sectors for the new file take no write -----------------------------------
+# --- Disks whose sectors for the new file take no write, or without room -------------------
 # C: a small disk whose first free clusters, where DOS puts the new file, fail every write
 # (QEMU's blkdebug), at the versions before DOS 3.1, which brought the answer Fail: the run
 # must end with MIVLO.COM's message and status 1, the target and the file system as they were,
 # and no DOS prompt left waiting for a key (the shell's next calls, then QEMU's exit, must run).
-# Then a message whose standard output, a file on a full diskette in B:, takes nothing: it goes
-# to standard error, the console, made the serial port (CTTY AUX), which QEMU writes to a file.
+# Then D:, a second disk with exactly the room for the new file, which goes into a full
+# subdirectory: the directory's growth by a cluster leaves too little, and the run is refused
+# before a record is written. Last, a message whose standard output, a file on a full diskette
+# in B:, takes nothing: it goes to standard error, the console, made the serial port (CTTY
+# AUX), which QEMU writes to a file.
 error_versions='2.11 3.00'
 bpb() {  # IMAGE OFFSET SIZE: the little-endian number at OFFSET of the partition's boot sector
   od -An -tu$3 -j $((63 * 512 + $2)) -N $3 "$1" | tr -d ' '
@@ -193,8 +196,17 @@ error_boot() {  # VERSION
   place "$work/QEXIT.COM" A:QEXIT.COM
   { printf 'VERSION=%s\r\n' "$1"; cat "$work/config.sys"; } > "$boot_dir/config"
   place "$boot_dir/config" A:CONFIG.SYS
+  image_d=$boot_dir/d.img$partition
+  make_disk "$boot_dir/d.img"
+  mmd -i "$image_d" ::FULL
+  mkdir -p "$boot_dir/entries"
+  for i in $(seq 3 $(($(cluster_size "$image_d") / 32))); do printf x > "$boot_dir/entries/F$i"; done
+  mcopy -i "$image_d" "$boot_dir/entries"/* ::FULL
+  fill_image "$image_d" $((($(wc -c < "$new_file") + $(cluster_size "$image_d") - 1) /
+    $(cluster_size "$image_d")))
   printf '%s\r\n' '@ECHO OFF' C: 'MIVLO I01.RES DE.RES > A:\DE.TXT' \
-    'IF ERRORLEVEL 1 ECHO DE >> A:\STATUS.TXT' 'CTTY AUX' 'MIVLO I01.RES NODIR\X.RES > B:\MSG.TXT' \
+    'IF ERRORLEVEL 1 ECHO DE >> A:\STATUS.TXT' 'MIVLO I01.RES D:\FULL\NEW.RES > A:\DR.TXT' \
+    'IF ERRORLEVEL 1 ECHO DR >> A:\STATUS.TXT' 'CTTY AUX' 'MIVLO I01.RES NODIR\X.RES > B:\MSG.TXT' \
     'CTTY CON' 'VER /R > A:\VER.TXT' 'A:\QEXIT' > "$boot_dir/autoexec"
   place "$boot_dir/autoexec" A:AUTOEXEC.BAT
   new_image "$boot_dir/b.img" 4d495651
@@ -211,6 +223,7 @@ error_boot() {  # VERSION
       -serial "file:$boot_dir/com1.txt" -drive "file=$image_a,format=raw,if=floppy,index=0" \
       -drive "file=$boot_dir/b.img,format=raw,if=floppy,index=1" \
       -drive "file=blkdebug:$boot_dir/blkdebug.conf:$boot_dir/c.img,format=raw,if=ide,index=0" \
+      -drive "file=$boot_dir/d.img,format=raw,if=ide,index=1" \
       -boot a -device isa-debug-exit,iobase=0xf4,iosize=0x04 > "$boot_dir/qemu.log" 2>&1 || rc=$?
     [ "$rc" = 124 ] && ! mdir -i "$image_a" ::DE.TXT > /dev/null 2>&1 || break
   done
@@ -218,9 +231,10 @@ error_boot() {  # VERSION
 }
 for version in $error_versions; do error_boot "$version"; done
 for version in $error_versions; do
-  label="FreeDOS $version, a disk that takes no write of the new file"
+  label="FreeDOS $version, disks without room or that take no write"
   image_a=$work/error-$version/a.img
   image_c=$work/error-$version/c.img$partition
+  image_d=$work/error-$version/d.img$partition
   rc=$(cat "$work/error-$version/rc")
   [ "$rc" = 33 ] ||
     fail "QEMU ended with status $rc, not through the debug-exit port (124: timeout, a DOS prompt waiting for a key?): $(head -c 300 "$work/error-$version/qemu.log")"
@@ -233,13 +247,17 @@ for version in $error_versions; do
   fetch DE.RES "$work/got" && cmp -s "$work/got" "$work/setup" || fail 'the target is not as it was'
   check_leftovers ''
   check_image "$image_c" 'C:'
+  expect DR A:DR.TXT 'Error writing header record.' 1 'room for the file, not for its full directory to grow'
+  ! fetch 'D:FULL\NEW.RES' "$work/got" || fail 'room for the file, not for its directory: D:\FULL\NEW.RES exists'
+  check_leftovers D:FULL
+  check_image "$image_d" 'D:'
   # The shell's own line breaks aside.
   [ "$(tr -d '\r\n' < "$work/error-$version/com1.txt")" = 'New File: Invalid Pathname.' ] ||
     fail "a message standard output does not take: the console shows $(text_of "$work/error-$version/com1.txt")"
 done
 
 failures=$(grep -c '' "$work/failures" || true)
-echo "FreeDOS: $(grep -c '' "$bat") batch lines at DOS 2.11, 3.10, 3.30 and 7.10; a disk that takes no write at $error_versions"
+echo "FreeDOS: $(grep -c '' "$bat") batch lines at DOS 2.11, 3.10, 3.30 and 7.10; disks that take no write or lack room at $error_versions"
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"
   exit 1
