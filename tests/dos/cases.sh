@@ -143,16 +143,18 @@ D4|none|NUL|MIVLO I01.RES NUL||0|none|NUL, a device
 D5|none|NUL.RES|MIVLO I01.RES NUL.RES||0|none|NUL.RES, the same device
 '
 
-# Faults injected by FAULT.COM into one DOS call (function, which call, what happens).
+# Faults injected by FAULT.COM into one DOS call (function, which call, what happens). The
+# first delete (41h) and the third close (3Eh) are those of the empty file that shows the
+# directory's spare entry; the second close before it, of the target opened for writing.
 fault_table='
 F1|text|FT1.RES|FAULT 56 1 F MIVLO.COM I01.RES FT1.RES|New File: Invalid Pathname.|1|old|the first rename fails
 F2|text|FT2.RES|FAULT 56 2 F MIVLO.COM I01.RES FT2.RES|New File: Invalid Pathname.|1|old|the second rename fails
-F3|text|FT3.RES|FAULT 41 1 F MIVLO.COM I01.RES FT3.RES|New File: Invalid Pathname.|1|old|the delete fails
+F3|text|FT3.RES|FAULT 41 2 F MIVLO.COM I01.RES FT3.RES|New File: Invalid Pathname.|1|old|the delete fails
 F4|v1|FT4.RES|FAULT 56 1 F MIVLO.COM FT4.RES FT4.RES|New File: Invalid Pathname.|1|old|both names one file, the first rename fails
 F5|none|FT5.RES|FAULT 56 1 F MIVLO.COM I01.RES FT5.RES|New File: Invalid Pathname.|1|none|a new target, the rename fails
 F6|text|FT6.RES|FAULT 56 1 C MIVLO.COM I01.RES FT6.RES||1|new|Ctrl-C at the first rename
 F7|text|FT7.RES|FAULT 56 2 C MIVLO.COM I01.RES FT7.RES||1|new|Ctrl-C at the second rename
-F8|v1|FT8.RES|FAULT 41 1 C MIVLO.COM FT8.RES FT8.RES||1|new|both names one file, Ctrl-C at the delete
+F8|v1|FT8.RES|FAULT 41 2 C MIVLO.COM FT8.RES FT8.RES||1|new|both names one file, Ctrl-C at the delete
 F9|text|FT9.RES|FAULT 40 3 C MIVLO.COM I01.RES FT9.RES||1|old|Ctrl-C while writing
 F10|text|FT10.RES|FAULT 40 1 L MIVLO.COM I01.RES FT10.RES|Error writing reference record.|1|old|a write reported as done, none made
 F11|text|FT11.RES|FAULT 40 5 Z MIVLO.COM I01.RES FT11.RES|Error writing reference record.|1|old|a write of other bytes
@@ -161,6 +163,8 @@ F13|text|FT13.RES|FAULT 40 1 V MIVLO.COM I01.RES FT13.RES|verify on, then off|0|
 F14|text|FT14.RES|FAULT 40 1 W MIVLO.COM I01.RES FT14.RES|verify on, then on|0|new|VERIFY on while writing, left on
 F15|text|FT15.RES|FAULT 40 1 V FAULT.COM 40 3 C MIVLO.COM I01.RES FT15.RES|verify on, then off|1|old|VERIFY off again after Ctrl-C
 F16|text|FT16.RES|FAULT 40 2 E MIVLO.COM I01.RES FT16.RES|Error writing general record.|1|old|a critical error in a write
+F17|text|FT17.RES|FAULT 3E 4 F MIVLO.COM I01.RES FT17.RES|Error writing reference record.|1|old|the close of the new file fails
+F18|text|FT18.RES|FAULT 33 1 F FAULT.COM 40 2 E MIVLO.COM I01.RES FT18.RES|Error writing general record.|1|old|a critical error in a write, the version of the kernel not told
 '
 
 # Hidden and system attributes carried over, archive set, read-only refused (an image's
@@ -171,7 +175,7 @@ A2|text +s|SYS.RES|MIVLO I01.RES SYS.RES||0|new|a system target|AS
 A3|text +h +s|HS.RES|MIVLO I01.RES HS.RES||0|new|a hidden system target|ASH
 A4|text -a|ARC.RES|MIVLO I01.RES ARC.RES||0|new|a target without the archive bit|A
 A5|text +r|RO.RES|MIVLO I01.RES RO.RES|New File: Invalid Pathname.|1|old|a read-only target|AR
-A6|text +h|HF.RES|FAULT 41 1 F MIVLO.COM I01.RES HF.RES|New File: Invalid Pathname.|1|old|a hidden target, the delete fails|AH
+A6|text +h|HF.RES|FAULT 41 2 F MIVLO.COM I01.RES HF.RES|New File: Invalid Pathname.|1|old|a hidden target, the delete fails|AH
 '
 
 # A drive X: without room for the whole file: refused before a file is made.

@@ -3,7 +3,8 @@
 # bytes, the same message bytes and the same exit status; then the command line, names DOS
 # cannot take as files, device names, faults injected into single DOS calls, the
 # replacement of the target on diskettes and drives that lack room, a folder mounted as A:,
-# and too little memory. Headless sessions, each running a batch file of many cases.
+# too little memory, and a folder drive as a host user who is not root. Headless sessions,
+# each running a batch file of many cases.
 # Usage: check_dos.sh NATIVE-BUILD-DIR MIVLO.COM FAULT.COM
 set -eu
 build=$1
@@ -11,7 +12,8 @@ com=$2
 fault_com=$3
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+shared=
+trap 'rm -rf "$work" ${shared:+"$shared"}' EXIT
 . "$here/tests/dos/cases.sh"
 : > "$work/failures"
 
@@ -111,10 +113,15 @@ batch_lines=$(grep -c '' "$bat")
 
 # --- Session 2: diskettes without room for the whole file. --------------------------------
 # D: has no free cluster (DOSBox writes a new file's bytes over the root directory there and
-# reports success), E: one cluster less than the file takes, F: exactly what it takes.
+# reports success), E: one cluster less than the file takes, F: exactly what it takes; G:
+# exactly what it takes, the target in a full subdirectory, which must grow by a cluster for
+# the new file's entry; H: a root directory with one free entry, where the new file's entry
+# leaves none for the rename that puts it in place (DOSBox's adds the new name first).
 room_table='
 S1|text|E:NEW.RES|MIVLO E:OLD.RES E:NEW.RES|Error writing header record.|1|old|one cluster short of the whole file
 S2|text|F:NEW.RES|MIVLO F:OLD.RES F:NEW.RES||0|new|room for the whole file and no more
+S3|none|G:FULL\NEW.RES|MIVLO G:OLD.RES G:FULL\NEW.RES|Error writing header record.|1|none|room for the file, not for its full directory to grow
+S4|none|H:NEW.RES|MIVLO H:OLD.RES H:NEW.RES|New File: Invalid Pathname.|1|none|one free entry in the root directory
 '
 full="$work/full"
 mkdir -p "$full"
@@ -123,28 +130,41 @@ unset image_a
 bat=$full/RUN.BAT
 : > "$bat"
 cp "$com" "$full/MIVLO.COM"
-for drive in d e f; do
+for drive in d e f g h; do
   eval "image_$drive=\$work/$drive.img"
   new_image "$work/$drive.img" 4d49564d
   place "$all" "$drive:OLD.RES"
 done
 cluster=$(cluster_size "$work/e.img")
 clusters=$((($(wc -c < "$new_file") + cluster - 1) / cluster))
+# G:FULL holds as many entries as its one cluster takes: ".", ".." and these files.
+mkdir -p "$work/entries"
+for i in $(seq 3 $((cluster / 32))); do printf x > "$work/entries/F$i"; done
+mmd -i "$work/g.img" ::FULL
+mcopy -i "$work/g.img" "$work/entries"/* ::FULL
+# H:'s root directory: every entry but one taken (its size from the boot sector, offset 17).
+rm -rf "$work/entries" && mkdir -p "$work/entries"
+root_entries=$(od -An -tu2 -j 17 -N 2 "$work/h.img" | tr -d ' ')
+for i in $(seq 3 "$root_entries"); do printf x > "$work/entries/R$i"; done
+mcopy -i "$work/h.img" "$work/entries"/* ::
 prepare_table "$full_table" D
 prepare_table "$room_table"
 fill_image "$work/d.img" 0
 fill_image "$work/e.img" $((clusters - 1))
 fill_image "$work/f.img" "$clusters"
+fill_image "$work/g.img" "$clusters"
 dosbox_session "$full" -c "imgmount d \"$work/d.img\" -t floppy" \
-  -c "imgmount e \"$work/e.img\" -t floppy" -c "imgmount f \"$work/f.img\" -t floppy"
+  -c "imgmount e \"$work/e.img\" -t floppy" -c "imgmount f \"$work/f.img\" -t floppy" \
+  -c "imgmount g \"$work/g.img\" -t floppy" -c "imgmount h \"$work/h.img\" -t floppy"
 label='DOSBox, diskettes without room'
 collect_status
 check_table "$full_table" D
 check_table "$room_table"
-for drive in d e f; do
+for drive in d e f g h; do
   check_leftovers "$drive:"
   check_image "$work/$drive.img" "$(echo "$drive" | tr a-z A-Z):"
 done
+check_leftovers G:FULL
 
 # --- Session 3: folder drives on a full host disk (tmpfs in a mount namespace). -----------
 # D: has no byte left, E: 4 KB; DOSBox takes every write and the close there and reports
@@ -248,6 +268,54 @@ grep -q 'free conventional' "$work/mem2" && cmp -s "$work/mem1" "$work/mem2" ||
     "then $(tr -s ' \r\n' ' ' < "$work/mem2")"
 check_leftovers ''
 check_leftovers A:
+
+# --- Session 5: a folder drive as a host user who is not root. -----------------------------
+# DOS names are upper case: a file DOS renames gets the name DOS gives it, so a host file
+# replaced on a folder drive comes out in upper case (the guide says so). A host file the user
+# may not write shows no read-only attribute there, but DOS will not open it for writing: it is
+# refused, untouched. Root may write it all the same, so the session runs as user 4002 (root
+# switches to it; another user is one already), in a folder of its own outside $work.
+label='DOSBox, a folder drive as a user who is not root'
+as_user=
+if [ "$(id -u)" = 0 ]; then
+  as_user='setpriv --reuid=4002 --regid=4002 --clear-groups'
+  $as_user true 2> "$work/setpriv.err" || as_user=unavailable
+fi
+if [ "$as_user" = unavailable ]; then
+  echo "SKIP: the folder drive as a user who is not root: setpriv cannot switch to user 4002 here ($(head -n 1 "$work/setpriv.err"))"
+else
+  shared=$(mktemp -d)
+  chmod 755 "$shared"
+  mkdir -p "$shared/c"
+  folder_c=$shared/c
+  bat=$shared/c/RUN.BAT
+  : > "$bat"
+  cp "$com" "$shared/c/MIVLO.COM"
+  cp "$work/dosbox.conf" "$shared/dosbox.conf"
+  place "$all" I01.RES
+  place "$all" same.res
+  setup_file text
+  place "$work/setup" new.res
+  place "$work/setup" ro.res
+  chmod 444 "$shared/c/ro.res"
+  run_line HN1 'MIVLO I01.RES new.res'
+  run_line HN2 'MIVLO same.res same.res'
+  run_line HN3 'MIVLO I01.RES ro.res'
+  [ "$(id -u)" != 0 ] || chown -R 4002:4002 "$shared"
+  HOME="$shared" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 $as_user \
+    dosbox -conf "$shared/dosbox.conf" -c "mount c \"$shared/c\"" -c c: -c 'call RUN.BAT' \
+    -c exit >> "$work/dosbox.log" 2>&1 || fail "DOSBox did not finish (see its log)"
+  collect_status
+  expect HN1 HN1.TXT '' 0 'a lower-case host name'
+  fetch NEW.RES "$work/got" && cmp -s "$work/got" "$new_file" || fail 'a lower-case host name: NEW.RES is not the new file'
+  [ ! -e "$shared/c/new.res" ] || fail 'a lower-case host name: new.res is still there'
+  expect HN2 HN2.TXT '' 0 'the same lower-case file twice'
+  fetch SAME.RES "$work/got" && cmp -s "$work/got" "$new_file" || fail 'the same file twice: SAME.RES is not its version-2 form'
+  expect HN3 HN3.TXT 'New File: Invalid Pathname.' 1 'a host file the user may not write'
+  fetch ro.res "$work/got" && cmp -s "$work/got" "$work/setup" || fail 'a host file the user may not write: ro.res changed'
+  [ "$(stat -c %a "$shared/c/ro.res")" = 444 ] || fail 'a host file the user may not write: its mode changed'
+  check_leftovers ''
+fi
 
 failures=$(grep -c '' "$work/failures" || true)
 echo "DOSBox: MIVLO.COM $(wc -c < "$com") bytes; $n inputs and $batch_lines batch lines in the main session"

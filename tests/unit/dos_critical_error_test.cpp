@@ -39,6 +39,31 @@ TEST(DosCriticalError, AnswerByVersionAndWhatTheErrorAllows) {
   for (const Case& c : cases) EXPECT_EQ(critical_answer(c.version, c.flags), c.answer) << c.what;
 }
 
+// The version the answer is chosen by: the kernel's own where INT 21h 3306h gives it (DOS 5
+// and later, whatever version SETVER or FreeDOS's VERSION= makes INT 21h 30h report), else the
+// reported one.
+TEST(DosCriticalError, VersionOfTheKernelWhereDosTellsIt) {
+  struct Case {
+    unsigned reported;
+    std::uint16_t ax, bx;  // after 3306h, called with BX = 0
+    unsigned version;
+    const char* what;
+  } cases[] = {
+      {0x020B, 0x3306, 0x0A07, 0x070A, "FreeDOS reporting 2.11: its kernel is 7.10"},
+      {0x0300, 0x3306, 0x0A07, 0x070A, "FreeDOS reporting 3.00"},
+      {0x0300, 0x3306, 0x0005, 0x0500, "MS-DOS 5 under SETVER"},
+      {0x020B, 0x33FF, 0x0000, 0x020B, "DOS 2: AL = FFh, no such call"},
+      {0x0300, 0x33FF, 0x0A07, 0x0300, "AL = FFh: BX is not an answer"},
+      {0x020B, 0x0005, 0x0000, 0x020B, "the call failed, BX left alone"},
+      {0x0616, 0x3306, 0x1606, 0x0616, "DOS 6.22 telling the truth"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answering_version(c.reported, c.ax, c.bx), c.version) << c.what;
+  }
+  // FreeDOS reporting 2.11 is answered Fail, as the kernel takes it.
+  EXPECT_EQ(critical_answer(answering_version(0x020B, 0x3306, 0x0A07), kEveryAnswer), kFail);
+}
+
 TEST(DosCriticalError, FailIsDosOwnCode) {
   // The handler hands the answer to DOS in AL as it is.
   EXPECT_EQ(static_cast<std::uint8_t>(critical_answer(0x0500, kFailAllowed)), 3);

@@ -23,7 +23,9 @@ std::uint8_t critical_error_answer(std::uint32_t flags) {
 namespace mivlo {
 
 void install_cleanup_handlers() {
-  g_dos_version = static_cast<std::uint16_t>(dos::version());
+  const dos::Registers kernel = dos::int21({.ax = 0x3306});
+  g_dos_version =
+      static_cast<std::uint16_t>(dos::answering_version(dos::version(), kernel.ax, kernel.bx));
   dos::int21({.ax = 0x2523, .dx = dos::offset_of(reinterpret_cast<const void*>(on_control_c))});
   dos::int21(
       {.ax = 0x2524, .dx = dos::offset_of(reinterpret_cast<const void*>(on_critical_error))});

@@ -20,8 +20,8 @@ extern volatile unsigned char g_verify_restore;
 // While held, Ctrl-C only sets `pending`, and DOS carries on with the call it interrupted.
 extern volatile unsigned char g_control_c_held;
 extern volatile unsigned char g_control_c_pending;
-// The DOS version (major * 256 + minor), read before the handlers are installed: the answer to
-// a critical error depends on it.
+// The version of the DOS kernel (major * 256 + minor, dos::answering_version), read before the
+// handlers are installed: the answer to a critical error depends on it.
 extern std::uint16_t g_dos_version;
 // Counts the critical errors DOS reported: a call during which it grew met one, whatever that
 // call returned.

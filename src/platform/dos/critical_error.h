@@ -27,6 +27,17 @@ enum class CriticalAnswer : std::uint8_t {
   back_to_program = 0xFF,
 };
 
+// The version whose critical-error answers the handler gives: the kernel's own where DOS tells
+// it (3306h, from DOS 5), since a version reported for the sake of old programs (SETVER,
+// FreeDOS's VERSION=) changes what INT 21h 30h says, not what the kernel accepts in AL; else
+// the reported one. `ax` and `bx` are what 3306h gave back, called with BX = 0: an older DOS
+// leaves BX alone and sets AL to FFh.
+constexpr unsigned answering_version(unsigned reported, std::uint16_t ax, std::uint16_t bx) {
+  const unsigned major = bx & 0xFF;
+  if ((ax & 0xFF) == 0xFF || major < 5) return reported;
+  return major << 8 | bx >> 8;
+}
+
 // Fail where DOS has it and the error allows it; else back to the program. Never Ignore, which
 // reports a failed write as done (and hands DOS a FAT sector it could not read, to be written
 // back); never Retry, which repeats for ever on a drive that stays empty when nobody is at the

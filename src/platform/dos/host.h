@@ -13,7 +13,8 @@ namespace mivlo {
 // file before making it and to read the file back against it.
 using DosFiles = OneOfEach<DosOldFile, DosTarget>;
 
-// Handle 1, standard output, written until every byte is out or nobody is left to read it.
+// Handle 1, standard output, written until every byte is out; what it refuses goes to handle 2,
+// standard error, and is lost only when neither takes it.
 class DosConsole final : public Console {
  public:
   void print(const char* text, std::size_t size) override;

@@ -92,7 +92,9 @@ _start:
         // interrupted call: ours. While a replacement renames its files, the key only is
         // remembered and DOS goes on with the call (IRET), so the old file is never left under
         // its temporary name. Otherwise the VERIFY flag goes back as it was, the temporary
-        // file is closed and removed, and the program ends with status 1.
+        // file is closed and removed, and the program ends with status 1. A file whose close
+        // fails is emptied through its handle instead and stays: DOS writes the entry of a file
+        // it holds open back at the end, deleted or not.
         .globl  on_control_c
 on_control_c:
         cmpb    $0, g_control_c_held
@@ -113,6 +115,15 @@ on_control_c:
         jz      3f
         mov     $0x3e, %ah
         int     $0x21
+        jnc     3f
+        mov     $0x4200, %ax
+        xor     %cx, %cx
+        xor     %dx, %dx
+        int     $0x21
+        mov     $0x40, %ah
+        xor     %cx, %cx
+        int     $0x21
+        jmp     4f
 3:      mov     $g_cleanup_path, %dx
         mov     $0x41, %ah
         int     $0x21

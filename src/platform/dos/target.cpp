@@ -105,23 +105,23 @@ DosTarget::DosTarget(RecordSet& content) : content_(content) {}
 bool DosTarget::open(const char* path, const FileIdentity&) {
   handle_ = -1;
   kind_ = Kind::temporary;
+  still_open_ = false;
   const std::size_t length = std::strlen(path);
   if (length == 0 || length >= sizeof final_path_) return false;
   std::memcpy(final_path_, path, length + 1);
 
   // Whether a name is a device is DOS's to say, in every directory: open it and ask. Any other
-  // name is a file, whatever it looks like (COM5.RES, LPT4.RES).
-  const dos::Registers opened = dos::path_call({.ax = 0x3D00}, path);
+  // name is a file, whatever it looks like (COM5.RES, LPT4.RES). Opened for writing, as the
+  // target is written: a file DOS will not open so is refused, also where no read-only
+  // attribute shows it (a host file the user may not write, behind a DOSBox folder drive).
+  const dos::Registers opened = dos::path_call({.ax = 0x3D01}, path);
   if (!opened.carry) {
-    const bool device = dos::is_device(opened.ax);
-    dos::close_handle(opened.ax);
-    if (device) {
+    if (dos::is_device(opened.ax)) {
       kind_ = Kind::device;
-      const dos::Registers r = dos::path_call({.ax = 0x3D01}, path);
-      if (r.carry) return false;
-      handle_ = r.ax;
+      handle_ = opened.ax;
       return true;
     }
+    dos::close_handle(opened.ax);  // nothing written: the file stays as it was
   }
   if (names_no_file(path)) return false;  // names a directory
 
@@ -129,13 +129,25 @@ bool DosTarget::open(const char* path, const FileIdentity&) {
   existed_ = attributes_of(path, found);
   // No such file is a target to be created; any other failure (no such directory) refuses it.
   if (!existed_ && found != dos::kFileNotFound) return false;
+  if (existed_ && opened.carry) return false;
   attributes_ = existed_ ? found : 0;
   if ((attributes_ & (dos::kReadOnly | dos::kVolumeLabel | dos::kDirectory)) != 0) return false;
   if (!has_room()) {
     kind_ = Kind::no_room;
     return true;
   }
-  return create_temporary();
+  if (!create_temporary()) return false;
+  // The directory takes its new entries first (growing by a cluster, for a subdirectory that is
+  // full), then the room is counted again: what is left must take the whole file.
+  if (!has_spare_entry()) {
+    drop_temporary();
+    return false;
+  }
+  if (!has_room()) {
+    drop_temporary();
+    kind_ = Kind::no_room;
+  }
+  return true;
 }
 
 // The free clusters of the target's drive must take the whole file: a full diskette may take a
@@ -153,29 +165,58 @@ bool DosTarget::has_room() {
   return (size_ + cluster - 1) / cluster <= space.bx;
 }
 
-// A file made new in the target's directory, "MIVxxxxx.TMP": created only where no file of
-// that name exists, by DOS itself from DOS 3 on (5Bh); DOS 2 knows only the plain create (3Ch),
-// which empties a file of that name, so the name is first looked up.
-bool DosTarget::create_temporary() {
+// A file made new in the target's directory, "MIVxxxxx." and `extension`, its name put in
+// `path`: created only where no file of that name exists, by DOS itself from DOS 3 on (5Bh);
+// DOS 2 knows only the plain create (3Ch), which empties a file of that name, so the name is
+// first looked up. The handle, or -1.
+int DosTarget::create_fresh(const char* extension, char* path) {
   const bool create_new = dos::version() >= dos::kVersion3;
   const std::uint32_t seed = time_of_day();
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    if (!candidate(final_path_, seed, attempt, "TMP", temp_path_)) return false;
+    if (!candidate(final_path_, seed, attempt, extension, path)) return -1;
     std::uint16_t ignored;
-    if (!create_new && attributes_of(temp_path_, ignored)) continue;  // taken
+    if (!create_new && attributes_of(path, ignored)) continue;  // taken
     const dos::Registers r = dos::path_call(
-        {.ax = static_cast<std::uint16_t>(create_new ? 0x5B00 : 0x3C00), .cx = 0}, temp_path_);
-    if (!r.carry) {
-      handle_ = r.ax;
-      std::memcpy(g_cleanup_path, temp_path_, sizeof g_cleanup_path);
-      g_cleanup_handle = r.ax;
-      g_cleanup_armed = 1;
-      verify_on();
-      return true;
-    }
-    if (!create_new || r.ax != dos::kFileExists) return false;  // taken: try another name
+        {.ax = static_cast<std::uint16_t>(create_new ? 0x5B00 : 0x3C00), .cx = 0}, path);
+    if (!r.carry) return r.ax;
+    if (!create_new || r.ax != dos::kFileExists) return -1;  // taken: try another name
   }
-  return false;
+  return -1;
+}
+
+bool DosTarget::create_temporary() {
+  const int handle = create_fresh("TMP", temp_path_);
+  if (handle < 0) return false;
+  handle_ = handle;
+  std::memcpy(g_cleanup_path, temp_path_, sizeof g_cleanup_path);
+  g_cleanup_handle = static_cast<std::uint16_t>(handle);
+  g_cleanup_armed = 1;
+  verify_on();
+  return true;
+}
+
+// Whether the directory takes one more entry beside the temporary file: the rename that puts
+// the new file in place adds its entry before it removes the old one on some DOS versions
+// (DOSBox's), so a directory with room for the temporary file alone would refuse it at the
+// end. An empty file made and deleted again shows it; its entry stays free for the rename.
+bool DosTarget::has_spare_entry() {
+  hold_control_c();
+  const int probe = create_fresh("OLD", aside_path_);
+  if (probe >= 0) {
+    dos::close_handle(probe);
+    remove_name(aside_path_);
+  }
+  release_control_c();
+  return probe >= 0;
+}
+
+// The temporary file, nothing written to it yet, closed and deleted.
+void DosTarget::drop_temporary() {
+  dos::close_handle(handle_);
+  handle_ = -1;
+  g_cleanup_handle = 0;
+  restore_verify();
+  discard();
 }
 
 std::ptrdiff_t DosTarget::write(const void* data, std::size_t size) {
@@ -195,9 +236,18 @@ bool DosTarget::close() {
   const int handle = handle_;
   handle_ = -1;
   if (handle < 0) return true;
-  const bool closed = dos::close_handle(handle);
-  g_cleanup_handle = 0;
+  bool closed = dos::close_handle(handle);
   if (kind_ != Kind::temporary) return closed;
+  if (!closed) {
+    // DOS may still hold the file open (a redirector or a driver that refused the close), and
+    // then writes its directory entry back when the program ends: deleted under the handle, the
+    // file would come back over clusters marked free. Emptied through the handle first, it
+    // holds none; deleted only once a close succeeds.
+    dos::int21({.ax = 0x4200, .bx = static_cast<std::uint16_t>(handle)});
+    dos::transfer(0x4000, handle, nullptr, 0);
+    still_open_ = !dos::close_handle(handle);
+  }
+  if (!still_open_) g_cleanup_handle = 0;
   restore_verify();
   // A file layer may report a write it could not store as done (a folder drive on a full host
   // disk): only the file read back shows it.
@@ -285,7 +335,8 @@ bool DosTarget::remove_aside() {
 }
 
 void DosTarget::discard() {
-  if (g_cleanup_armed) {
+  // A file DOS still holds open stays, emptied (close): DOS writes its entry back at the end.
+  if (g_cleanup_armed && !still_open_) {
     set_attributes(temp_path_, 0);  // it may have been given the target's hidden and system
     remove_name(temp_path_);
   }

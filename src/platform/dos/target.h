@@ -44,7 +44,10 @@ class DosTarget final : public Target {
   };
 
   bool has_room();
+  int create_fresh(const char* extension, char* path);
   bool create_temporary();
+  bool has_spare_entry();
+  void drop_temporary();
   bool read_back();
   bool name_aside();
   bool swap();
@@ -53,6 +56,8 @@ class DosTarget final : public Target {
   int handle_ = -1;
   Kind kind_ = Kind::temporary;
   bool existed_ = false;
+  // The temporary file's close failed twice: DOS holds it open, emptied, until the program ends.
+  bool still_open_ = false;
   std::uint16_t attributes_ = 0;  // the existing target's
   std::uint32_t size_ = 0;        // of the whole version-2 file
   RecordSet& content_;
