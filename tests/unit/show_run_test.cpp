@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "show/layout.h"
 #include "show/show.h"
 #include "show/shown_file.h"
+#include "support/conversion.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo::show {
@@ -187,6 +189,35 @@ TEST(ShowRun, FilesTooShortToTellTheirVersionAreRefused) {
       EXPECT_EQ(r.err, c.line);
     }
   }
+}
+
+// Where the records of a version-2 file could be others, both views say so before any record:
+// two reference records that read as well as three high-school and two college records.
+TEST(ShowRun, UncertainReadingIsToldAtTheTop) {
+  Bytes v2 = test::v2_bytes(*test::converted_set(V1Fixture()));
+  v2[count_offset(Section::high_school, 2)] = 3;
+  v2[count_offset(Section::college, 2)] = 2;
+  v2[count_offset(Section::reference, 2)] = 2;
+  Bytes records(2 * kReferenceSize, 'X');
+  for (std::size_t i = 0; i < 3; ++i) records[i * kHighSchoolSize + 85] = static_cast<Byte>(i + 1);
+  records[3 * kHighSchoolSize + 160] = 1;
+  records[3 * kHighSchoolSize + kCollegeSize + 160] = 2;
+  records[288] = 1;
+  records[kReferenceSize + 288] = 2;
+  v2.insert(v2.end(), records.begin(), records.end());
+  TestFiles files;
+  files.file.bytes = v2;
+  const Outcome text = run({"v2.res"}, files);
+  EXPECT_EQ(text.status, 0);
+  const std::size_t second = text.out.find('\n') + 1;
+  EXPECT_EQ(text.out.substr(second, text.out.find('\n', second) - second),
+            "note: uncertain: the bytes after the general record can also be read as other "
+            "records, as many as these or also using up every byte, so the records below may "
+            "not be those the file holds");
+  const Outcome json = run({"--json", "v2.res"}, files);
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out.rfind("{\n  \"schema\": 1,\n  \"version\": 2,\n  \"uncertain\": true,\n", 0),
+            0u);
 }
 
 }  // namespace
