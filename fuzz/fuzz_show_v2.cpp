@@ -143,8 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require((g_file.stop == Stop::none) == fits);
     require(!fits || at == held);
     const bool others = model.readings(0, kV2PrefixSize, total, false) > 1;
-    const bool uncertain =
-        fits ? model.readings(0, kV2PrefixSize, 0, true) > 1 || others : others;
+    const bool uncertain = fits ? model.readings(0, kV2PrefixSize, 0, true) > 1 || others : others;
     require(g_file.uncertain == uncertain);
   }
 

@@ -149,24 +149,26 @@ void put_block(Out& out, const char* name, const Layout& layout, std::size_t off
   out.put("  ]},\n");
 }
 
-// The record's fate in the conversion: "kept", or why it is dropped.
-void put_conversion(Out& out, const ShownRecord& r) {
-  out.put("\"conversion\": {\"fate\": ");
-  switch (r.fate) {
+const char* fate_name(Fate fate) {
+  switch (fate) {
     case Fate::none:
     case Fate::kept:
-      out.put("\"kept\"");
       break;
     case Fate::no_slot:
-      out.put("\"no_slot\"");
-      break;
+      return "no_slot";
     case Fate::blank_key:
-      out.put("\"blank_key\"");
-      break;
+      return "blank_key";
     case Fate::replaced:
-      out.put("\"replaced\"");
-      break;
+      return "replaced";
   }
+  return "kept";
+}
+
+// The record's fate in the conversion: "kept", or why it is dropped.
+void put_conversion(Out& out, const ShownRecord& r) {
+  out.put("\"conversion\": {\"fate\": \"");
+  out.put_chars(fate_name(r.fate));
+  out.put('"');
   if (r.fate != Fate::no_slot) {
     out.put(", \"slot\": ");
     out.number(r.slot);

@@ -150,7 +150,7 @@ void read_v1(ShownFile& file, RecordSet& rs) {
 struct Reading {
   int choice[6];
   int records = -1;
-  int found = 0;  // readings of `records` records (for every exact reading: how many), up to 2
+  int found = 0;  // how many readings have `records` records, counted up to 2
 };
 
 struct Division {
