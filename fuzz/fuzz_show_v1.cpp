@@ -39,7 +39,7 @@ NullStream g_null;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::memcpy(g_bytes, kStart, sizeof kStart);
   const std::size_t n = size < kV1MaxSize - sizeof kStart ? size : kV1MaxSize - sizeof kStart;
-  std::memcpy(g_bytes + sizeof kStart, data, n);
+  if (n > 0) std::memcpy(g_bytes + sizeof kStart, data, n);  // data may be null when n is 0
   const std::size_t held = sizeof kStart + n;
   read_file(g_bytes, held, false, g_file, g_shown_set);
   require(g_file.version == 1);

@@ -46,7 +46,7 @@ class TestFile final : public OldFile {
     std::size_t n = bytes.size() - at;
     n = n < size ? n : size;
     n = n < 65536 ? n : 65536;
-    std::memcpy(data, bytes.data() + at, n);
+    if (n > 0) std::memcpy(data, bytes.data() + at, n);
     at += n;
     return static_cast<std::ptrdiff_t>(n);
   }
