@@ -83,7 +83,7 @@ fuzz:
 	  { echo "make fuzz needs clang++ and its fuzzer runtime: install clang and libclang-rt-dev" >&2; exit 1; }
 	$(call start_summary,build-fuzz,fuzz)
 	$(call quiet_configure,build-fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVLO_FUZZ=ON -DMIVLO_SANITIZE=ON,CXX=clang++)
-	$(call quiet_build,build-fuzz,fuzz_convert fuzz_command_tail fuzz_drive)
+	$(call quiet_build,build-fuzz,fuzz_convert fuzz_command_tail fuzz_drive fuzz_show_v1 fuzz_show_v2)
 	@SUMMARY="$(call summary_of,build-fuzz,fuzz)" sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 	$(call end_summary,build-fuzz,fuzz)
 

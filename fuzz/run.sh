@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs each fuzz target for a while on a scratch copy of its corpus; a finding is kept in
 # fuzz/findings/TARGET/ (to be committed with the fix, so that it replays in every build)
-# and fails the run. With SUMMARY set to a file, appends one line for the three targets to it.
+# and fails the run. With SUMMARY set to a file, appends one line for the targets to it.
 set -eu
 build=$1
 seconds=$2
@@ -12,7 +12,7 @@ status=0
 passed=0
 failed=0
 details=
-for target in convert command_tail drive; do
+for target in convert command_tail drive show_v1 show_v2; do
   mkdir -p "$work/$target" "fuzz/findings/$target"
   dict=
   [ -f "fuzz/$target.dict" ] && dict="-dict=fuzz/$target.dict"

@@ -28,6 +28,12 @@ constexpr char32_t kHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// The UTF-8 form of one byte of a text.
+struct Utf8Char {
+  std::uint8_t size;  // 1 to 3
+  char bytes[3];
+};
+
 constexpr Utf8Char encode(char32_t c) {
   if (c < 0x80) return {1, {static_cast<char>(c), 0, 0}};
   if (c < 0x800) {
@@ -52,30 +58,28 @@ constexpr Table make_table() {
 
 constexpr Table kTable = make_table();
 
+constexpr QuotedChars make_quoted(const char* control, const char* hex) {
+  QuotedChars t{};
+  for (int b = 0; b < 256; ++b) {
+    QuotedChar& q = t.of[b];
+    if (b == '"' || b == '\\') {
+      q.chars[q.size++] = '\\';
+      q.chars[q.size++] = static_cast<char>(b);
+    } else if (b < 0x20 || b == 0x7F) {
+      for (const char* c = control; *c != '\0'; ++c) q.chars[q.size++] = *c;
+      q.chars[q.size++] = hex[b >> 4];
+      q.chars[q.size++] = hex[b & 0xF];
+    } else {
+      const Utf8Char c = kTable.of[b];
+      for (int i = 0; i < c.size; ++i) q.chars[q.size++] = c.bytes[i];
+    }
+  }
+  return t;
+}
+
 }  // namespace
 
-Utf8Char cp437_to_utf8(Byte b) {
-  return kTable.of[b];
-}
-
-char* put_quoted_char(char* at, Byte b, const char* control, const char* hex) {
-  if (b == '"' || b == '\\') {
-    *at++ = '\\';
-    *at++ = static_cast<char>(b);
-  } else if (b < 0x20 || b == 0x7F) {
-    const std::size_t prefix = std::strlen(control);
-    std::memcpy(at, control, prefix);
-    at += prefix;
-    *at++ = hex[b >> 4];
-    *at++ = hex[b & 0xF];
-  } else if (b < 0x80) {
-    *at++ = static_cast<char>(b);
-  } else {
-    const Utf8Char c = cp437_to_utf8(b);
-    std::memcpy(at, c.bytes, sizeof c.bytes);
-    at += c.size;
-  }
-  return at;
-}
+constexpr QuotedChars kTextQuoted = make_quoted("\\x", "0123456789ABCDEF");
+constexpr QuotedChars kJsonQuoted = make_quoted("\\u00", "0123456789abcdef");
 
 }  // namespace mivlo::show

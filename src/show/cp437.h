@@ -2,25 +2,32 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "records/layouts.h"
 
 namespace mivlo::show {
 
-// The UTF-8 form of one byte of a text.
-struct Utf8Char {
-  std::uint8_t size;  // 1 to 3
-  char bytes[3];
+// How each byte of a text stands between double quotes: '"' and '\\' behind a backslash, a
+// control byte (below 0x20, and 0x7F) as an escape and two hexadecimal digits, any other byte
+// as its character: 0x20 to 0x7E are themselves, 0x80 to 0xFF the accented letters, symbols
+// and box drawings of the code page, each a character of its own in UTF-8, so that a text can
+// be turned back into its bytes. At most 6 bytes each.
+struct QuotedChar {
+  char chars[6];
+  std::uint8_t size;
 };
+struct QuotedChars {
+  QuotedChar of[256];
+};
+extern const QuotedChars kTextQuoted;  // the text view's: \xHH
+extern const QuotedChars kJsonQuoted;  // JSON's: \u00hh
 
-// Bytes 0x00 to 0x7F are themselves (a control byte stays a control byte: the caller decides
-// how to show it); 0x80 to 0xFF are the accented letters, symbols and box drawings of the code
-// page, each one character of its own, so that a text can be turned back into its bytes.
-Utf8Char cp437_to_utf8(Byte b);
-
-// Writes byte `b` of a quoted text at `at` and gives the end: '"' and '\\' behind a
-// backslash, a control byte as `control` (such as "\\x" or "\\u00") and two digits of `hex`,
-// any other byte as its character. At most 6 bytes.
-char* put_quoted_char(char* at, Byte b, const char* control, const char* hex);
+// Writes byte `b` of a quoted text at `at`, which has room for 6 bytes, and gives the end.
+inline char* put_quoted_char(char* at, const QuotedChars& quoted, Byte b) {
+  const QuotedChar& q = quoted.of[b];
+  std::memcpy(at, q.chars, sizeof q.chars);
+  return at + q.size;
+}
 
 }  // namespace mivlo::show

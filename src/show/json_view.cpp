@@ -54,7 +54,7 @@ void put_string(Out& out, const Byte* chars, std::size_t n) {
     const std::size_t take = n < Out::kRoom / 6 ? n : Out::kRoom / 6;
     char* at = out.room(6 * take);
     for (std::size_t i = 0; i < take; ++i) {
-      at = put_quoted_char(at, chars[i], "\\u00", kHexDigits);
+      at = put_quoted_char(at, kJsonQuoted, chars[i]);
     }
     out.advance(at);
     chars += take;
@@ -149,23 +149,26 @@ void put_block(Out& out, const char* name, const Layout& layout, std::size_t off
   out.put("  ]},\n");
 }
 
-void put_conversion(Out& out, const ShownRecord& r) {
-  out.put("\"conversion\": {\"kept\": ");
-  out.put_chars(r.fate == Fate::kept ? "true" : "false");
-  switch (r.fate) {
+const char* fate_name(Fate fate) {
+  switch (fate) {
     case Fate::none:
     case Fate::kept:
       break;
     case Fate::no_slot:
-      out.put(", \"reason\": \"no-slot\"");
-      break;
+      return "no_slot";
     case Fate::blank_key:
-      out.put(", \"reason\": \"blank-key\"");
-      break;
+      return "blank_key";
     case Fate::replaced:
-      out.put(", \"reason\": \"replaced\"");
-      break;
+      return "replaced";
   }
+  return "kept";
+}
+
+// The record's fate in the conversion: "kept", or why it is dropped.
+void put_conversion(Out& out, const ShownRecord& r) {
+  out.put("\"conversion\": {\"fate\": \"");
+  out.put_chars(fate_name(r.fate));
+  out.put('"');
   if (r.fate != Fate::no_slot) {
     out.put(", \"slot\": ");
     out.number(r.slot);
@@ -214,12 +217,12 @@ void put_sections(Out& out, const ShownFile& file) {
 
 bool write_json(Out& out, const ShownFile& file, Rest& rest) {
   out.put("{\n  \"schema\": 1,\n  \"version\": ");
-  if (file.version > 0) {
-    out.number(static_cast<std::uint64_t>(file.version));
-  } else {
-    out.put("null");
-  }
+  out.number(static_cast<std::uint64_t>(file.version));
   out.put(",\n");
+  if (file.version == 2) {
+    out.put("  \"uncertain\": ");
+    out.put_chars(file.uncertain ? "true,\n" : "false,\n");
+  }
   if (file.header) {
     put_block(out, "header", file.version == 1 ? v1_header_layout() : v2_header_layout(), 0,
               file.bytes);
@@ -228,10 +231,6 @@ bool write_json(Out& out, const ShownFile& file, Rest& rest) {
     put_block(out, "general", file.version == 1 ? v1_general_layout() : v2_general_layout(),
               file.version == 1 ? kV1HeaderSize : kV2HeaderSize, file.bytes);
     put_sections(out, file);
-  }
-  if (file.version == 2) {
-    out.put("  \"ambiguous\": ");
-    out.put_chars(file.ambiguous ? "true,\n" : "false,\n");
   }
 
   out.put("  \"rest\": {\"offset\": ");
@@ -244,7 +243,7 @@ bool write_json(Out& out, const ShownFile& file, Rest& rest) {
   if (rest.failed()) return false;
   out.put("\", \"size\": ");
   out.number(rest.end() - file.rest);
-  out.put("},\n  \"size\": ");
+  out.put("},\n  \"file_size\": ");
   out.number(rest.end());
   out.put(",\n");
 
@@ -259,7 +258,7 @@ bool write_json(Out& out, const ShownFile& file, Rest& rest) {
       out.number(static_cast<std::uint64_t>(file.kept));
       out.put(", \"dropped\": ");
       out.number(static_cast<std::uint64_t>(file.dropped));
-      out.put(", \"size\": ");
+      out.put(", \"converted_size\": ");
       out.number(file.converted_size);
     }
     out.put("},\n");

@@ -17,7 +17,7 @@ namespace {
 
 constexpr Field kV1Header[] = {
     ONE(V1Header, signature, bytes),
-    ONE(V1Header, marker, byte),
+    ONE(V1Header, marker, bytes),
     ONE(V1Header, count_objective, count),
     ONE(V1Header, count_employer, count),
     ONE(V1Header, count_high_school, count),
@@ -51,8 +51,8 @@ constexpr Field kV1General[] = {
 };
 
 constexpr Field kV2Header[] = {
-    ONE(V2Header, signature, bytes),       ONE(V2Header, version, byte),
-    ONE(V2Header, marker, byte),           ONE(V2Header, count_objective, count),
+    ONE(V2Header, signature, bytes),       ONE(V2Header, version, bytes),
+    ONE(V2Header, marker, bytes),          ONE(V2Header, count_objective, count),
     ONE(V2Header, count_employer, count),  ONE(V2Header, count_high_school, count),
     ONE(V2Header, count_military, count),  ONE(V2Header, count_college, count),
     ONE(V2Header, count_reference, count), ONE(V2Header, flag_14, flag),

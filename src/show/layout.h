@@ -10,7 +10,7 @@
 namespace mivlo::show {
 
 enum class Kind : std::uint8_t {
-  bytes,  // shown as hexadecimal bytes (the signature)
+  bytes,  // shown as hexadecimal bytes (the signature, the version character, the marker)
   byte,   // one byte, shown as its number
   count,  // a header count, 0 to 255
   int16,  // little-endian, shown as the unsigned number its bytes make

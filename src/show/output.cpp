@@ -41,7 +41,10 @@ void Out::hex(Byte b, bool upper) {
 
 bool Out::flush() {
   // After a failed write nothing more is tried: the reader has gone.
-  if (ok_ && used_ > 0) ok_ = stream_.write(buffer_, used_);
+  if (ok_ && used_ > 0) {
+    ok_ = stream_.write(buffer_, used_);
+    began_ = began_ || ok_;
+  }
   used_ = 0;
   return ok_;
 }

@@ -54,12 +54,17 @@ class Out {
 
   // Writes what is gathered; false once any write has failed.
   bool flush();
+  // Forgets what is gathered and not yet written.
+  void drop() { used_ = 0; }
+  // Whether a write of the text has succeeded: what it wrote can no longer be taken back.
+  bool began() const { return began_; }
 
  private:
   void put_long(const char* text, std::size_t size);
 
   Stream& stream_;
   bool ok_ = true;
+  bool began_ = false;
   std::size_t used_ = 0;
   char buffer_[32768];
 };

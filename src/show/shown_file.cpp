@@ -141,24 +141,62 @@ void read_v1(ShownFile& file, RecordSet& rs) {
 // The version-2 records carry no section mark, and the counts of a converted file may be more
 // than the records present. Sections are told apart by what every written record holds: a slot
 // byte from 1 to 9, ascending within its section, and a key that is not blank; no more records
-// than the section's count. The search tries the divisions of the bytes among the sections in
-// that frame, most records to the earliest section first: at most 10 choices for each of the
-// six sections, fewer where a record does not fit.
+// than the section's count. A reading gives each section a run of such records, one after the
+// other from the end of the general record; whatever bytes are left after the last run are
+// not a whole record. The reading shown is the one with the most records among those that use
+// up every byte, or, where none does, among all; of equals, the one that gives the earliest
+// sections the most. Any other reading with as many records, or that also uses up every byte,
+// makes the reading uncertain: the bytes could be other records than those shown.
+struct Reading {
+  int choice[6];
+  int records = -1;
+  int found = 0;  // how many readings have `records` records, counted up to 2
+};
+
 struct Division {
   const Byte* bytes;
   std::size_t end;  // of the bytes held
-  bool whole;       // the file ends there, so that a division may use up every byte
+  bool whole;       // the file ends there, so that a reading may use up every byte
   int limit[6];
+  std::size_t size[6];
+  int room[7];           // how many records the sections from i on may still add
+  std::size_t reach[7];  // ... and how many bytes
   int choice[6];
-  int exact[6];
-  int best[6];
-  std::size_t best_end;
+  Reading exact;  // the best reading that uses up every byte
+  Reading any;    // the best of all
   int exact_found;
 };
 
-void divide(Division& d, int i, std::size_t at) {
+void count_reading(Reading& best, const int (&choice)[6], int records) {
+  if (records > best.records) {
+    best.records = records;
+    best.found = 0;
+    std::memcpy(best.choice, choice, sizeof best.choice);
+  }
+  if (records == best.records && best.found < 2) ++best.found;
+}
+
+// The search tries, for each section in turn, the longest run first; a branch is left as soon
+// as it can neither change nor tie the best readings: at most 10 runs for each of the six
+// sections, fewer where a record does not fit.
+void divide(Division& d, int i, std::size_t at, int records) {
+  if (i == 6) {
+    count_reading(d.any, d.choice, records);
+    if (d.whole && at == d.end) {
+      count_reading(d.exact, d.choice, records);
+      ++d.exact_found;
+    }
+    return;
+  }
+  const int most = records + d.room[i];
+  const bool exact_useful = d.whole && at <= d.end && d.end <= at + d.reach[i] &&
+                            (d.exact_found < 2 || most > d.exact.records ||
+                             (most == d.exact.records && d.exact.found < 2));
+  const bool any_useful = most > d.any.records || (most == d.any.records && d.any.found < 2);
+  if (!exact_useful && !any_useful) return;
+
   const Section section = kFileOrder[i];
-  const std::size_t size = record_layout(section, 2).size;
+  const std::size_t size = d.size[i];
   const std::size_t key = key_offset(section, 2);
   const std::size_t slot_at = slot_offset(section, 2);
   int run = 0;
@@ -168,20 +206,9 @@ void divide(Division& d, int i, std::size_t at) {
     if (slot <= last_slot || slot >= kSlots || !is_nonblank(record + key, kKeyLength)) break;
     last_slot = slot;
   }
-  for (int k = run; k >= 0 && d.exact_found < 2; --k) {
+  for (int k = run; k >= 0; --k) {
     d.choice[i] = k;
-    const std::size_t next = at + k * size;
-    if (i + 1 < 6) {
-      divide(d, i + 1, next);
-      continue;
-    }
-    if (next > d.best_end) {
-      d.best_end = next;
-      std::memcpy(d.best, d.choice, sizeof d.best);
-    }
-    if (d.whole && next == d.end && d.exact_found++ == 0) {
-      std::memcpy(d.exact, d.choice, sizeof d.exact);
-    }
+    divide(d, i + 1, at + k * size, records + k);
   }
 }
 
@@ -201,25 +228,28 @@ void read_v2(ShownFile& file) {
   d.bytes = file.bytes;
   d.end = file.held;
   d.whole = !file.more;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 5; i >= 0; --i) {
     const int count = count_of(file.bytes, kFileOrder[i], 2);
     d.limit[i] = count < kSlots - 1 ? count : kSlots - 1;
+    d.size[i] = record_layout(kFileOrder[i], 2).size;
+    d.room[i] = d.room[i + 1] + d.limit[i];
+    d.reach[i] = d.reach[i + 1] + d.limit[i] * d.size[i];
   }
-  d.best_end = kV2PrefixSize;
-  divide(d, 0, kV2PrefixSize);
-  const int* choice = d.exact_found > 0 ? d.exact : d.best;
-  file.ambiguous = d.exact_found > 1;
+  divide(d, 0, kV2PrefixSize, 0);
+  const bool exact = d.exact_found > 0;
+  const Reading& shown = exact ? d.exact : d.any;
+  file.uncertain = exact ? d.exact_found > 1 || d.any.records > d.exact.records || d.any.found > 1
+                         : d.any.found > 1;
   std::size_t at = kV2PrefixSize;
   for (int i = 0; i < 6; ++i) {
     const Section section = kFileOrder[i];
-    const std::size_t size = record_layout(section, 2).size;
-    for (int k = 0; k < choice[i]; ++k) {
+    for (int k = 0; k < shown.choice[i]; ++k) {
       add(file, at, section, file.bytes[at + slot_offset(section, 2)], k + 1);
-      at += size;
+      at += d.size[i];
     }
   }
   file.rest = at;
-  if (d.exact_found == 0) file.stop = Stop::leftover;
+  if (!exact) file.stop = Stop::leftover;
 }
 
 const char* record_words(Section section) {
@@ -252,12 +282,8 @@ void read_file(const Byte* bytes, std::size_t held, bool more, ShownFile& file, 
   file.version = version_of(bytes, held);
   if (file.version == 1) {
     read_v1(file, rs);
-  } else if (file.version == 2) {
-    read_v2(file);
   } else {
-    // Too short to tell: mivlo cannot read its header either.
-    file.stop = Stop::header;
-    file.failure = Failure::read_header;
+    read_v2(file);
   }
 }
 
@@ -272,16 +298,8 @@ std::size_t describe_stop(const ShownFile& file, std::uint64_t size, char* out,
       n = 0;
       break;
     case Stop::header:
-      if (size == 0) {
-        n = std::snprintf(out, capacity, "Error reading header record: the file is empty");
-      } else if (file.version == 0) {
-        n = std::snprintf(out, capacity, "Error reading header record: only %llu bytes remain",
-                          remain);
-      } else {
-        n = std::snprintf(out, capacity,
-                          "Error reading header record: %llu of its %zu bytes remain", remain,
-                          header_size);
-      }
+      n = std::snprintf(out, capacity, "Error reading header record: %llu of its %zu bytes remain",
+                        remain, header_size);
       break;
     case Stop::general:
       n = std::snprintf(out, capacity, "Error reading general record: %llu of its %zu bytes remain",

@@ -45,7 +45,7 @@ enum class Stop : std::uint8_t {
 };
 
 struct ShownFile {
-  int version = 0;              // 1 or 2; 0 when too short to tell
+  int version = 0;              // 1 or 2
   const Byte* bytes = nullptr;  // the file's first `held` bytes
   std::size_t held = 0;
   bool more = false;     // the file goes on beyond the bytes held
@@ -65,7 +65,9 @@ struct ShownFile {
   // the last record its header announces.
   std::size_t missing = 0;
 
-  bool ambiguous = false;  // version 2: the records fit the sections in more than one way
+  // Version 2: another reading of the bytes has as many records, or also uses up every byte,
+  // so the records shown may not be those the file holds.
+  bool uncertain = false;
 
   // What the conversion makes of a file that is not of version 2: `failure` is what mivlo
   // would say, and for one it converts, the records it keeps and drops and the size of the
@@ -82,8 +84,8 @@ int version_of(const Byte* bytes, std::size_t size);
 
 // Reads a file whose first `held` bytes are in memory (`more`: the file goes on). A version-1
 // file goes through the conversion's own reader, and its records are followed into the
-// version-2 tables the writer writes from; `rs` is the record set they use. The file must
-// begin as version_of() accepts.
+// version-2 tables the writer writes from; `rs` is the record set they use. The file's version
+// must be known: version_of() gives 1 or 2.
 void read_file(const Byte* bytes, std::size_t held, bool more, ShownFile& file, RecordSet& rs);
 
 // The line that says where and why reading stopped, without a line break; empty for

@@ -1,5 +1,6 @@
 #include "show/cp437.h"
 #include "show/layout.h"
+#include "show/names.h"
 #include "show/views.h"
 
 namespace mivlo::show {
@@ -9,7 +10,6 @@ namespace {
 constexpr int kOffsetWidth = 8;
 constexpr int kNameWidth = 20;
 constexpr std::size_t kPreview = 16;  // bytes after the last record shown in hexadecimal
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // A text between double quotes: its characters up to the first NUL, decoded, with `"` and `\`
 // escaped and control bytes as \xHH. Blanks that pad a text to its width are left out; a flag
@@ -22,13 +22,11 @@ void put_text(Out& out, const Byte* field, std::size_t width, Shape shape) {
   if (shape == Shape::text) {
     while (n > 0 && field[n - 1] == kBlank) --n;
   }
-  // \xHH, the longest a byte becomes; a field is far shorter than the room.
-  static_assert(4 * kEmployerSize < Out::kRoom);
-  char* at = out.room(4 * n + 2);
+  // Room for the longest a byte may take; a field is far shorter than the room.
+  static_assert(6 * kEmployerSize + 2 < Out::kRoom);
+  char* at = out.room(6 * n + 2);
   *at++ = '"';
-  for (std::size_t i = 0; i < n; ++i) {
-    at = put_quoted_char(at, field[i], "\\x", kHexDigits);
-  }
+  for (std::size_t i = 0; i < n; ++i) at = put_quoted_char(at, kTextQuoted, field[i]);
   *at++ = '"';
   out.advance(at);
 }
@@ -148,7 +146,9 @@ void put_fate(Out& out, const ShownRecord& r, const Byte* record) {
 void put_record(Out& out, const ShownFile& file, const ShownRecord& r) {
   const Layout& layout = record_layout(r.section, file.version);
   const Byte* record = file.bytes + r.offset;
-  out.put("  record ");
+  out.put("  ");
+  out.put_chars(section_title(r.section));
+  out.put(" record ");
   out.number(r.index);
   out.put(" at ");
   out.number(r.offset);
@@ -238,12 +238,13 @@ void put_conversion(Out& out, const ShownFile& file) {
 }  // namespace
 
 bool write_text(Out& out, const ShownFile& file, const char* name, Rest& rest) {
-  out.put_chars(name);
-  if (file.version == 0) {
-    out.put(": a résumé file, too short to tell its version\n");
-  } else {
-    out.put_chars(file.version == 1 ? ": a version-1 résumé file\n"
-                                    : ": a version-2 résumé file\n");
+  put_name(out, name);
+  out.put_chars(file.version == 1 ? ": a version-1 résumé file\n" : ": a version-2 résumé file\n");
+  if (file.uncertain) {
+    out.put(
+        "note: uncertain: the bytes after the general record can also be read as other records, "
+        "as many as these or also using up every byte, so the records below may not be those "
+        "the file holds\n");
   }
   if (file.header) {
     const Layout& layout = file.version == 1 ? v1_header_layout() : v2_header_layout();
@@ -258,11 +259,6 @@ bool write_text(Out& out, const ShownFile& file, const char* name, Rest& rest) {
     put_sections(out, file);
   }
   if (!put_rest(out, file, rest)) return false;
-  if (file.ambiguous) {
-    out.put(
-        "note: the records fit the sections in more than one way; shown is the way that gives "
-        "the earliest sections the most records\n");
-  }
   put_conversion(out, file);
   return true;
 }

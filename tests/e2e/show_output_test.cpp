@@ -138,18 +138,21 @@ TEST_F(ShowOutput, HelpVersionAndCommandLinesItDoesNotTake) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: mivlo-show [--json] FILE\n", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
+  EXPECT_EQ(show({"-h"}).out, help.out);
   const ShowRun version = show({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "mivlo-show " MIVLO_VERSION "\n");
   EXPECT_EQ(version.err, "");
 
-  const std::string usage = "Usage: mivlo-show [--json] FILE (mivlo-show --help tells more)\n";
+  const std::string usage =
+      "mivlo-show: usage: mivlo-show [--json] FILE (mivlo-show --help tells more)\n";
   struct Case {
     std::vector<std::string> args;
     std::string first_line;
   } const cases[] = {
-      {{}, "mivlo-show: no file named\n"},
-      {{"a.res", "b.res"}, "mivlo-show: one file at a time\n"},
+      {{}, "mivlo-show: no file was named: name the file to show\n"},
+      {{"a.res", "b.res"},
+       "mivlo-show: more than one file was named: it shows one file at a time\n"},
       {{"-j", "a.res"}, "mivlo-show: unknown option '-j'\n"},
       {{"--json=yes", "a.res"}, "mivlo-show: unknown option '--json=yes'\n"},
   };
@@ -164,12 +167,19 @@ TEST_F(ShowOutput, HelpVersionAndCommandLinesItDoesNotTake) {
             "mivlo-show: --json: cannot be opened: it is missing, unreadable or a directory\n");
 }
 
+// A full device, and a pipe whose reader has gone (as after `| head -c1`): status 1 and one
+// line, never an end by a signal with no word.
 TEST_F(ShowOutput, FailedWriteToStandardOutputIsAnError) {
-  if (windows_build_under_test()) GTEST_SKIP() << "/dev/full is a device of POSIX systems";
+  if (windows_build_under_test()) GTEST_SKIP() << "/dev/full and SIGPIPE are POSIX's";
   test::write_bytes(at("sample-v1.res"), read_bytes(kSource + "/examples/sample-v1.res"));
-  const ShowRun run = run_show({"sample-v1.res"}, dir_.path(), "/dev/full");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "mivlo-show: cannot write to standard output\n");
+  for (const char* output : {"/dev/full", kClosedPipe}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"sample-v1.res"}, {"--json", "sample-v1.res"}, {"--help"}, {"--version"}}) {
+      const ShowRun run = run_show(args, dir_.path(), output);
+      EXPECT_EQ(run.status, 1) << output << " " << args[0];
+      EXPECT_EQ(run.err, "mivlo-show: cannot write to standard output\n") << output;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,19 +52,29 @@ ShowRun run_show(const std::vector<std::string>& args, const std::string& dir,
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  int closed_pipe[2] = {-1, -1};
+  if (stdout_path == kClosedPipe) {
+    if (::pipe(closed_pipe) != 0) fail_hard("pipe");
+    ::close(closed_pipe[0]);
+  }
   const pid_t pid = ::fork();
   if (pid < 0) fail_hard("fork");
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = closed_pipe[1] >= 0
+                        ? closed_pipe[1]
+                        : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(in, STDIN_FILENO) < 0 ||
         ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
       ::_exit(kChildSetupFailed);
     }
+    // As a shell starts a program: a signal the test process ignores is not passed on.
+    ::signal(SIGPIPE, SIG_DFL);
     ::execvp(argv[0], argv.data());
     ::_exit(kExecFailed);
   }
+  if (closed_pipe[1] >= 0) ::close(closed_pipe[1]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) fail_hard("waitpid");

@@ -13,6 +13,9 @@ struct ShowRun {
   std::string err;
 };
 
+// As `stdout_path`: a pipe whose reading end is closed before the program starts.
+inline constexpr char kClosedPipe[] = "(a pipe with no reader)";
+
 // Runs mivlo-show with these arguments in `dir`: the built program, or, when MIVLO_EMULATOR
 // and MIVLO_BINARY name an emulator and mivlo.exe, the mivlo-show.exe beside it under that
 // emulator. `stdout_path`, when given, receives standard output instead.

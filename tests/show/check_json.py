@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """mivlo-show --json read back by a real JSON parser.
 
-For every file: the output parses as strict JSON in UTF-8, and the file is rebuilt from it
-byte for byte, each byte from exactly one field or from "rest". On random version-1 files: the
-records it says the conversion keeps are the records mivlo writes, in the version-2 file's
-order; the version-2 file mivlo makes is read back into the same records; a file cut short
-gives status 1, the damage line on standard error, and mivlo's own message as "conversion".
+For every file: the output parses as strict JSON in UTF-8 (no NaN or Infinity, no fractions,
+no key twice in an object), and the file is rebuilt from it byte for byte, each byte from
+exactly one field or from "rest". On random version-1 files: the fate it gives each record is
+the one a model of the conversion written here gives (the last record to name a slot from 1 to
+9 fills it, and is written when its key is not ten blanks), and the records it says are kept
+are the records mivlo writes, in the version-2 file's order; the version-2 file mivlo makes is
+read back into the same records; a file cut short gives status 1, the damage line on standard
+error, and mivlo's own message as "conversion".
 
 Usage: check_json.py MIVLO_SHOW MIVLO MAKE_BENCH_FILE SAMPLE [RANDOM_FILES [SEED]]
 """
@@ -43,6 +46,26 @@ def run(*args):
     return subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
 
+def strict_object(pairs):
+    keys = [k for k, _ in pairs]
+    if len(keys) != len(set(keys)):
+        raise ValueError(f"a key twice in one object: {keys}")
+    return dict(pairs)
+
+
+def no_constant(name):
+    raise ValueError(f"{name} is no JSON number")
+
+
+def no_fraction(text):
+    raise ValueError(f"{text}: every number is a whole number")
+
+
+def strict_json(text):
+    return json.loads(text, object_pairs_hook=strict_object, parse_constant=no_constant,
+                      parse_float=no_fraction)
+
+
 def field_bytes(field, where):
     kind, size = field["kind"], field["size"]
     if kind in NUMBER_KINDS:
@@ -61,7 +84,7 @@ def field_bytes(field, where):
 
 
 def rebuild(doc, name):
-    size = doc["size"]
+    size = doc["file_size"]
     out = bytearray(size)
     owner = [None] * size
 
@@ -99,8 +122,8 @@ def rebuild(doc, name):
 def show_json(show, path, name):
     result = run(show, "--json", path)
     try:
-        doc = json.loads(result.stdout.decode("utf-8"))
-    except (UnicodeDecodeError, json.JSONDecodeError) as e:
+        doc = strict_json(result.stdout.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError) as e:
         check(False, f"{name}: not a JSON document in UTF-8: {e}")
         return None, result
     return doc, result
@@ -128,11 +151,34 @@ def kept_records(doc, original):
     version-2 file's order: section by section, slots ascending."""
     kept = []
     for section in doc["sections"]:
-        records = [r for r in section["records"] if r["conversion"]["kept"]]
+        records = [r for r in section["records"] if r["conversion"]["fate"] == "kept"]
         for r in sorted(records, key=lambda r: r["conversion"]["slot"]):
             kept.append((section["name"], r["conversion"]["slot"],
                          original[r["offset"] : r["offset"] + r["size"]]))
     return kept
+
+
+def model_fates(original, doc):
+    """The fate of every record in file order, as the conversion gives it: (fate, slot)."""
+    fates = []
+    for section in doc["sections"]:
+        _, size, key_at, slot_at, _ = next(s for s in SECTIONS if s[0] == section["name"])
+        records = [original[r["offset"] : r["offset"] + size] for r in section["records"]]
+        last = {}
+        for i, record in enumerate(records):
+            if 1 <= record[slot_at] <= 9:
+                last[record[slot_at]] = i
+        for i, record in enumerate(records):
+            slot = record[slot_at]
+            if not 1 <= slot <= 9:
+                fates.append(("no_slot", None))
+            elif last[slot] != i:
+                fates.append(("replaced", slot))
+            elif record[key_at : key_at + 10] == b" " * 10:
+                fates.append(("blank_key", slot))
+            else:
+                fates.append(("kept", slot))
+    return fates
 
 
 def check_agreement(show, mivlo, path, name, tmp):
@@ -141,6 +187,9 @@ def check_agreement(show, mivlo, path, name, tmp):
         return
     with open(path, "rb") as f:
         original = f.read()
+    said = [(r["conversion"]["fate"], r["conversion"].get("slot"))
+            for s in doc["sections"] for r in s["records"]]
+    check(said == model_fates(original, doc), f"{name}: fates differ from the model's")
     converted = os.path.join(tmp, "converted.res")
     result = run(mivlo, path, converted)
     if not check(result.returncode == 0, f"{name}: mivlo failed: {result.stdout!r}"):
@@ -153,7 +202,7 @@ def check_agreement(show, mivlo, path, name, tmp):
     check(conversion["kept"] == len(kept) and conversion["kept"] + conversion["dropped"] == total,
           f"{name}: conversion counts {conversion}")
     expected_size = V2_PREFIX + sum(len(b) + (s == "military") for s, _, b in kept)
-    if not check(len(v2) == expected_size == conversion["size"],
+    if not check(len(v2) == expected_size == conversion["converted_size"],
                  f"{name}: version-2 file of {len(v2)} bytes, expected {expected_size}"):
         return
     at = V2_PREFIX
@@ -170,7 +219,7 @@ def check_agreement(show, mivlo, path, name, tmp):
             at += len(v1)
     # The version-2 file reads back as those records.
     doc2 = check_file(show, converted, name + " converted")
-    if doc2 is not None and not doc2["ambiguous"]:
+    if doc2 is not None and not doc2["uncertain"]:
         found = [(s["name"], r["fields"][-1]["number"] if s["name"] != "reference"
                   else r["fields"][-2]["number"]) for s in doc2["sections"] for r in s["records"]]
         check(found == [(s, slot) for s, slot, _ in kept], f"{name}: version-2 records {found}")
@@ -206,7 +255,18 @@ def random_v1(rng):
     return records + rng.randbytes(rng.choice([0, 0, 0, 1, 7, 300])), len(records)
 
 
+def check_strictness():
+    """The parser used here refuses what a lenient one takes."""
+    for text in ('{"a": 1, "a": 2}', '{"a": NaN}', '{"a": Infinity}', '{"a": 1.5}'):
+        try:
+            strict_json(text)
+            check(False, f"the strict parser took {text}")
+        except ValueError:
+            pass
+
+
 def main():
+    check_strictness()
     show, mivlo, make_bench_file, sample = sys.argv[1:5]
     count = int(sys.argv[5]) if len(sys.argv) > 5 else 40
     seed = int(sys.argv[6]) if len(sys.argv) > 6 else 1
@@ -226,8 +286,9 @@ def main():
             check_agreement(show, mivlo, path, f"random file {n} (seed {seed})", tmp)
             # The same file cut short: damaged, and mivlo's message is the one given.
             cut = os.path.join(tmp, "cut.res")
+            # At least seven bytes: fewer cannot tell their version and are refused (below).
             with open(cut, "wb") as f:
-                f.write(data[: rng.randrange(records_end)])
+                f.write(data[: rng.randrange(7, records_end)])
             doc = check_file(show, cut, f"random file {n} cut", damaged=True)
             said = run(mivlo, cut, os.path.join(tmp, "never.res")).stdout.decode("latin-1")
             if doc is not None and doc["version"] != 2:
@@ -245,14 +306,16 @@ def main():
                     check(rebuild(doc, f"random version-2 file {n}") == f.read(),
                           f"random version-2 file {n}: rebuilt bytes differ")
 
-        # No résumé file: one line on standard error, nothing on standard output.
-        other = os.path.join(tmp, "other.txt")
-        with open(other, "wb") as f:
-            f.write(b"plain text\n")
-        result = run(show, "--json", other)
-        check(result.returncode == 1 and result.stdout == b"" and
-              result.stderr.decode().count("\n") == 1 and result.stderr.endswith(b"\n"),
-              f"a file that is no résumé file: {result}")
+        # No résumé file, an empty one, one too short to tell its version: one line on
+        # standard error, nothing on standard output.
+        for content in (b"plain text\n", b"", SIGNATURE[:3], SIGNATURE):
+            other = os.path.join(tmp, "other.txt")
+            with open(other, "wb") as f:
+                f.write(content)
+            result = run(show, "--json", other)
+            check(result.returncode == 1 and result.stdout == b"" and
+                  result.stderr.decode().count("\n") == 1 and result.stderr.endswith(b"\n"),
+                  f"a file of {content!r}: {result}")
 
     for failure in failures[:20]:
         print("FAIL:", failure)

@@ -3,6 +3,7 @@
 // the records of a version-2 file are divided among its sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -161,8 +162,6 @@ TEST(ShowReader, DamagedVersion1FileStopsAtTheRecordItCannotRead) {
     std::size_t rest;
     std::string line;
   } const cases[] = {
-      {0, Stop::header, 0, 0, "Error reading header record: the file is empty"},
-      {3, Stop::header, 0, 0, "Error reading header record: only 3 bytes remain"},
       {50, Stop::header, 0, 0, "Error reading header record: 50 of its 109 bytes remain"},
       {200, Stop::general, 0, 109,
        "Error reading general record: 91 of its 186 bytes remain, " + std::to_string(full - 200) +
@@ -227,7 +226,7 @@ TEST(ShowReader, Version2RecordsAreFoundAlthoughTheCountsSayMore) {
   const Shown s = show(v2);
   ASSERT_EQ(s.file->version, 2);
   EXPECT_EQ(s.file->stop, Stop::none);
-  EXPECT_FALSE(s.file->ambiguous);
+  EXPECT_FALSE(s.file->uncertain);
   EXPECT_EQ(s.file->rest, v2.size());
   struct Expected {
     Section section;
@@ -256,7 +255,8 @@ TEST(ShowReader, Version2RecordsAreFoundAlthoughTheCountsSayMore) {
 }
 
 // Two reference records take as many bytes as three high-school and two college records; where
-// the bytes make sense both ways, the division says so and gives the earlier sections the most.
+// the bytes make sense both ways, the reading with the most records is shown, and said to be
+// uncertain.
 TEST(ShowReader, Version2RecordsThatFitTwoWaysAreMarked) {
   Bytes v2 = test::v2_bytes(*test::converted_set(V1Fixture()));
   v2[count_offset(Section::high_school, 2)] = 3;
@@ -271,17 +271,125 @@ TEST(ShowReader, Version2RecordsThatFitTwoWaysAreMarked) {
   v2.insert(v2.end(), records.begin(), records.end());
   const Shown s = show(v2);
   EXPECT_EQ(s.file->stop, Stop::none);
-  EXPECT_TRUE(s.file->ambiguous);
+  EXPECT_TRUE(s.file->uncertain);
   ASSERT_EQ(s.file->record_count, 5u);
   EXPECT_EQ(s.file->records[0].section, Section::high_school);
   EXPECT_EQ(s.file->records[4].section, Section::college);
 
-  // With no room for the high-school records, only the reference records fit.
-  v2[count_offset(Section::high_school, 2)] = 2;
+  // With no high-school record announced, only the reference records fit.
+  v2[count_offset(Section::high_school, 2)] = 0;
   const Shown other = show(v2);
-  EXPECT_FALSE(other.file->ambiguous);
+  EXPECT_FALSE(other.file->uncertain);
   ASSERT_EQ(other.file->record_count, 2u);
   EXPECT_EQ(other.file->records[0].section, Section::reference);
+
+  // With two announced, two high-school records and bytes left over are as many records: the
+  // reading that uses up every byte is shown, and said to be uncertain.
+  v2[count_offset(Section::high_school, 2)] = 2;
+  const Shown two = show(v2);
+  EXPECT_TRUE(two.file->uncertain);
+  EXPECT_EQ(two.file->stop, Stop::none);
+  ASSERT_EQ(two.file->record_count, 2u);
+  EXPECT_EQ(two.file->records[0].section, Section::reference);
+}
+
+// Where each record of a version-2 file the writer made stands: the records of slots 1 to 9
+// whose keys are not blank, section by section.
+std::vector<std::pair<std::size_t, Section>> written_records(RecordSet& rs) {
+  std::vector<std::pair<std::size_t, Section>> records;
+  std::size_t at = kV2PrefixSize;
+  for (Section section : kFileOrder) {
+    const TableView table = v2_table(rs, section);
+    for (int slot = 1; slot < kSlots; ++slot) {
+      if (!is_nonblank(table.record(slot) + table.key_offset, kKeyLength)) continue;
+      records.emplace_back(at, section);
+      at += table.record_size;
+    }
+  }
+  return records;
+}
+
+// A version-1 file of records drawn from a small generator, as a careless or damaged editor
+// may leave them: texts blank, printable or any bytes at all; keys mostly set, some blank; slot
+// bytes from 0 to 10, repeated at will.
+V1Fixture drawn_file(std::uint32_t seed) {
+  std::uint32_t state = seed;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<Byte>(state >> 16);
+  };
+  V1Fixture f;
+  for (Section section : kFileOrder) {
+    const int count = next() % 6;
+    for (int i = 0; i < count; ++i) {
+      std::string bytes(record_layout(section, 1).size, ' ');
+      const int kind = next() % 10;
+      for (char& c : bytes) {
+        if (kind >= 4) c = static_cast<char>(kind < 7 ? ' ' + next() % 95 : next());
+      }
+      std::string key(10, ' ');
+      if (next() % 5 != 0) {
+        for (char& c : key) c = static_cast<char>("AB0123 \t\x80"[next() % 9]);
+      }
+      f.record(section, static_cast<Byte>(next() % 11), key).text(0, bytes);
+      f.text(key_offset(section, 1), key).record_byte(slot_offset(section, 1), next() % 11);
+    }
+  }
+  return f;
+}
+
+// Version-2 files that mivlo made, cut short: the records shown are those the writer wrote whole
+// before the cut, at their offsets and in their sections, unless the reading is said to be
+// uncertain. At each of these cuts, the reading that reached furthest showed records that were
+// never written (their bytes read as records of other sections), with no word.
+TEST(ShowReader, CutVersion2FilesShowOnlyWrittenRecordsOrSayTheReadingIsUncertain) {
+  struct Case {
+    std::uint32_t seed;
+    std::size_t cut;
+  } const cases[] = {
+      {2, 839}, {9, 1356}, {13, 1060}, {16, 1469}, {36, 1178}, {41, 1824}, {45, 1747}, {88, 1054},
+  };
+  for (const Case& c : cases) {
+    auto rs = test::converted_set(drawn_file(c.seed));
+    const Bytes v2 = test::v2_bytes(*rs);
+    const auto written = written_records(*rs);
+    ASSERT_LT(c.cut, v2.size()) << c.seed;
+    const Shown s = show(Bytes(v2.begin(), v2.begin() + c.cut));
+    if (s.file->uncertain) continue;
+    std::vector<std::pair<std::size_t, Section>> whole;
+    for (const auto& w : written) {
+      if (w.first + record_layout(w.second, 2).size <= c.cut) whole.push_back(w);
+    }
+    std::vector<std::pair<std::size_t, Section>> shown;
+    for (std::size_t i = 0; i < s.file->record_count; ++i) {
+      shown.emplace_back(s.file->records[i].offset, s.file->records[i].section);
+    }
+    EXPECT_EQ(shown, whole) << "seed " << c.seed << ", cut at " << c.cut;
+  }
+}
+
+// A version-2 file cut to 1,774 bytes, inside its first employer record: the reading that
+// reached furthest showed no college or military record and an employer record at 898 made of
+// their bytes.
+TEST(ShowReader, Version2FileCutInsideAnEmployerRecordShowsItsRecords) {
+  const Bytes cut = test::read_file(MIVLO_SOURCE_DIR "/tests/fixtures/v2-cut-1774.res");
+  const Shown s = show(cut);
+  EXPECT_FALSE(s.file->uncertain);
+  EXPECT_EQ(s.file->stop, Stop::leftover);
+  struct Expected {
+    Section section;
+    std::size_t offset;
+  } const expected[] = {
+      {Section::high_school, 468}, {Section::high_school, 554}, {Section::high_school, 640},
+      {Section::high_school, 726}, {Section::high_school, 812}, {Section::college, 898},
+      {Section::military, 1059},   {Section::military, 1186},
+  };
+  ASSERT_EQ(s.file->record_count, std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(s.file->records[i].section, expected[i].section) << i;
+    EXPECT_EQ(s.file->records[i].offset, expected[i].offset) << i;
+  }
+  EXPECT_EQ(s.file->rest, 1313u);
 }
 
 }  // namespace
