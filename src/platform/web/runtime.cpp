@@ -1,0 +1,106 @@
+// What the compiler and the portable code refer to in a module built without a C++ runtime: the
+// destructors and virtual functions of the seam's interfaces, and snprintf for mivlo-show's
+// lines. The C library's snprintf would bring its whole stdio and the system calls under it;
+// the other C functions (memcpy, strlen...) come from the WebAssembly C library and need none.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+
+namespace {
+
+// Writes into a buffer of `capacity` bytes, counting what would not fit.
+struct Sink {
+  char* out;
+  std::size_t capacity;
+  std::size_t n = 0;
+
+  void put(char c) {
+    if (n + 1 < capacity) out[n] = c;
+    ++n;
+  }
+};
+
+void put_number(Sink& sink, unsigned long long value, unsigned base, bool upper, int width,
+                char pad) {
+  char digits[24];
+  int count = 0;
+  do {
+    const unsigned d = static_cast<unsigned>(value % base);
+    digits[count++] = static_cast<char>(d < 10 ? '0' + d : (upper ? 'A' : 'a') + d - 10);
+    value /= base;
+  } while (value != 0);
+  for (int i = count; i < width; ++i) sink.put(pad);
+  while (count > 0) sink.put(digits[--count]);
+}
+
+}  // namespace
+
+static_assert(sizeof(std::size_t) == sizeof(unsigned long));
+
+// The conversions mivlo-show uses: %s %c %d %u %x %X, with the length modifiers l, ll and z, a
+// width and the 0 flag.
+extern "C" int vsnprintf(char* out, std::size_t capacity, const char* format, va_list args) {
+  Sink sink{out, capacity};
+  for (const char* f = format; *f != '\0'; ++f) {
+    if (*f != '%') {
+      sink.put(*f);
+      continue;
+    }
+    ++f;
+    const char pad = *f == '0' ? '0' : ' ';
+    int width = 0;
+    for (; *f >= '0' && *f <= '9'; ++f) width = width * 10 + (*f - '0');
+    int longs = 0;  // l, ll; z counts as l, size_t being unsigned long here
+    for (; *f == 'l' || *f == 'z'; ++f) longs += 1;
+    switch (*f) {
+      case 's':
+        for (const char* s = va_arg(args, const char*); *s != '\0'; ++s) sink.put(*s);
+        break;
+      case 'c':
+        sink.put(static_cast<char>(va_arg(args, int)));
+        break;
+      case 'd': {
+        const long long v = longs >= 2 ? va_arg(args, long long)
+                            : longs == 1 ? va_arg(args, long)
+                                         : va_arg(args, int);
+        if (v < 0) sink.put('-');
+        put_number(sink, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v, 10, false,
+                   v < 0 ? width - 1 : width, pad);
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X': {
+        const unsigned long long v = longs >= 2   ? va_arg(args, unsigned long long)
+                                     : longs == 1 ? va_arg(args, unsigned long)
+                                                  : va_arg(args, unsigned);
+        put_number(sink, v, *f == 'u' ? 10 : 16, *f == 'X', width, pad);
+        break;
+      }
+      case '%':
+        sink.put('%');
+        break;
+      default:  // a conversion it does not know: the build's tests compare every line
+        return -1;
+    }
+  }
+  if (capacity > 0) out[sink.n < capacity ? sink.n : capacity - 1] = '\0';
+  return static_cast<int>(sink.n);
+}
+
+extern "C" int snprintf(char* out, std::size_t capacity, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(out, capacity, format, args);
+  va_end(args);
+  return n;
+}
+
+// Nothing below is ever called: no object is made by new, and no pure virtual function is ever
+// reached; the references exist all the same.
+extern "C" void __cxa_pure_virtual() {
+  __builtin_trap();
+}
+
+void operator delete(void*) noexcept {}
+void operator delete(void*, std::size_t) noexcept {}
