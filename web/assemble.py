@@ -25,7 +25,7 @@ def page(csp, tags):
     return text.replace("@CSP@", "; ".join(csp)).replace("@SCRIPTS@", tags)
 
 
-common = ["default-src 'none'", "style-src " + digest("\n" + style + "\n"), "img-src 'none'",
+common = ["default-src 'none'", "style-src " + digest("\n" + style + "\n"), "img-src data:",
           "base-uri 'none'", "form-action 'none'"]
 
 for name in scripts:

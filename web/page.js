@@ -68,8 +68,9 @@ function fate(record, version) {
 }
 
 function sectionTable(section, version) {
-  const table = element('table');
   const title = SECTIONS[section.name] || section.name;
+  if (section.records.length === 0) return element('h3', `${title}: no records`, 'empty');
+  const table = element('table');
   table.append(element('caption', `${title}: ${plural(section.records.length, 'record')}`));
   const head = element('tr');
   for (const h of ['Record', 'Key', 'Contents', 'In the version-2 file']) {
