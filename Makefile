@@ -270,6 +270,6 @@ package: all
 # them, all named with the CMake project version (packaging/dist.sh); then each is unpacked and
 # what it holds is run: on Linux, under Wine and on FreeDOS under QEMU (tests/dist/dist_test.sh).
 .PHONY: dist
-dist: package windows dos build-dos/FAULT.COM
-	sh packaging/dist.sh $(BUILD) build-windows build-dos/MIVLO.COM dist
+dist: package windows dos build-dos/FAULT.COM web
+	sh packaging/dist.sh $(BUILD) build-windows build-dos/MIVLO.COM dist build-web/mivlo.html
 	@$(WINE_ENV) sh tests/dist/dist_test.sh dist $(BUILD) build-dos/FAULT.COM
