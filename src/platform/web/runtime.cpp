@@ -20,16 +20,13 @@ struct Sink {
   }
 };
 
-void put_number(Sink& sink, unsigned long long value, unsigned base, bool upper, int width,
-                char pad) {
-  char digits[24];
+void put_decimal(Sink& sink, unsigned long long value) {
+  char digits[20];
   int count = 0;
   do {
-    const unsigned d = static_cast<unsigned>(value % base);
-    digits[count++] = static_cast<char>(d < 10 ? '0' + d : (upper ? 'A' : 'a') + d - 10);
-    value /= base;
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
   } while (value != 0);
-  for (int i = count; i < width; ++i) sink.put(pad);
   while (count > 0) sink.put(digits[--count]);
 }
 
@@ -37,8 +34,8 @@ void put_number(Sink& sink, unsigned long long value, unsigned base, bool upper,
 
 static_assert(sizeof(std::size_t) == sizeof(unsigned long));
 
-// The conversions mivlo-show uses: %s %c %d %u %x %X, with the length modifiers l, ll and z, a
-// width and the 0 flag.
+// The conversions mivlo-show's lines use: %s, and %d and %u with the length modifiers l, ll
+// and z. Any other gives -1: the module's tests compare every line with mivlo-show's own.
 extern "C" int vsnprintf(char* out, std::size_t capacity, const char* format, va_list args) {
   Sink sink{out, capacity};
   for (const char* f = format; *f != '\0'; ++f) {
@@ -46,41 +43,26 @@ extern "C" int vsnprintf(char* out, std::size_t capacity, const char* format, va
       sink.put(*f);
       continue;
     }
-    ++f;
-    const char pad = *f == '0' ? '0' : ' ';
-    int width = 0;
-    for (; *f >= '0' && *f <= '9'; ++f) width = width * 10 + (*f - '0');
-    int longs = 0;  // l, ll; z counts as l, size_t being unsigned long here
-    for (; *f == 'l' || *f == 'z'; ++f) longs += 1;
-    switch (*f) {
+    int longs = 0;  // z counts as l: size_t is unsigned long here
+    while (f[1] == 'l' || f[1] == 'z') ++longs, ++f;
+    switch (*++f) {
       case 's':
         for (const char* s = va_arg(args, const char*); *s != '\0'; ++s) sink.put(*s);
         break;
-      case 'c':
-        sink.put(static_cast<char>(va_arg(args, int)));
-        break;
       case 'd': {
-        const long long v = longs >= 2 ? va_arg(args, long long)
+        const long long v = longs >= 2   ? va_arg(args, long long)
                             : longs == 1 ? va_arg(args, long)
                                          : va_arg(args, int);
         if (v < 0) sink.put('-');
-        put_number(sink, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v, 10, false,
-                   v < 0 ? width - 1 : width, pad);
+        put_decimal(sink, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v);
         break;
       }
       case 'u':
-      case 'x':
-      case 'X': {
-        const unsigned long long v = longs >= 2   ? va_arg(args, unsigned long long)
-                                     : longs == 1 ? va_arg(args, unsigned long)
-                                                  : va_arg(args, unsigned);
-        put_number(sink, v, *f == 'u' ? 10 : 16, *f == 'X', width, pad);
+        put_decimal(sink, longs >= 2   ? va_arg(args, unsigned long long)
+                          : longs == 1 ? va_arg(args, unsigned long)
+                                       : va_arg(args, unsigned));
         break;
-      }
-      case '%':
-        sink.put('%');
-        break;
-      default:  // a conversion it does not know: the build's tests compare every line
+      default:
         return -1;
     }
   }
