@@ -159,7 +159,17 @@ function show(name, bytes) {
 
 async function choose(file) {
   if (!file) return;
-  show(file.name, new Uint8Array(await file.arrayBuffer()));
+  try {
+    show(file.name, new Uint8Array(await file.arrayBuffer()));
+  } catch (error) {
+    $('chosen').textContent = `“${file.name}”.`;
+    $('save').hidden = true;
+    $('message').hidden = true;
+    $('contents').hidden = true;
+    download = null;
+    verdict(`This file could not be read here: ${error.message}.`, false);
+    $('result').hidden = false;
+  }
 }
 
 function save() {
