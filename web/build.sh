@@ -43,11 +43,13 @@ for source in $sources; do
     -DMIVLO_VERSION="\"$version\"" -c "$src/$source" -o "$object"
   objects="$objects $object"
 done
-# mivlo-show's output buffers take about 50 KB of stack, and below the stack lies the module's
-# data, unguarded: 256 KB leaves room to spare. The C library gives memcpy and the string
-# functions, nothing that calls the system.
+# mivlo-show's output buffers take about 50 KB of stack: 256 KB leaves room to spare, and the
+# stack comes first in memory, so that running past its end traps instead of overwriting the
+# module's data. The C library gives memcpy and the string functions, nothing that calls the
+# system.
 # shellcheck disable=SC2086
-wasm-ld $objects "$libc" --no-entry --gc-sections --strip-all -z stack-size=262144 \
+wasm-ld $objects "$libc" --no-entry --gc-sections --strip-all --stack-first \
+  -z stack-size=262144 \
   -o "$out/mivlo.wasm"
 
 python3 "$src/web/assemble.py" "$src/web" "$out" "$version"

@@ -54,7 +54,9 @@ using namespace mivlo;
 // Room for the chosen file of `size` bytes; null when memory cannot grow that far. What was
 // there before is not kept.
 MIVLO_EXPORT(mivlo_input) Byte* mivlo_input(std::size_t size) {
-  const std::size_t end = reinterpret_cast<std::size_t>(g_input) + size;
+  const std::size_t start = reinterpret_cast<std::size_t>(g_input);
+  if (size > ~std::size_t{0} - start) return nullptr;
+  const std::size_t end = start + size;
   const std::size_t have = __builtin_wasm_memory_size(0) * kPage;
   if (end > have) {
     const std::size_t more = (end - have + kPage - 1) / kPage;
