@@ -86,7 +86,7 @@ function sectionTable(section, version) {
     const row = element('tr');
     const f = fate(record, version);
     row.append(element('td', String(record.index)),
-      element('td', field(record, 'key').text, 'key'),
+      element('td', field(record, 'key').text.trim() || '(blank)', 'key'),
       element('td', contents(record.fields)),
       element('td', f.text, f.dropped ? 'dropped' : undefined));
     body.append(row);
