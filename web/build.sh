@@ -34,10 +34,12 @@ sources="src/records/fields.cpp src/records/record_set.cpp src/records/convert.c
   src/show/json_view.cpp src/show/layout.cpp src/show/output.cpp src/show/show.cpp
   src/show/shown_file.cpp src/show/text_view.cpp src/platform/web/exports.cpp
   src/platform/web/runtime.cpp"
+# Object names are kept free of blanks, whatever the checkout's path: they are a word list.
 mkdir -p "$out/obj"
+cd "$out/obj"
 objects=
 for source in $sources; do
-  object=$out/obj/$(echo "$source" | tr / _).o
+  object=$(echo "$source" | tr / _).o
   clang++ --target=wasm32-wasi -std=c++20 -Os -fno-exceptions -fno-rtti -ffunction-sections \
     -fdata-sections -Wall -Wextra -Werror -I"$src/src" -I"$src/src/platform/web" \
     -DMIVLO_VERSION="\"$version\"" -c "$src/$source" -o "$object"
@@ -49,7 +51,6 @@ done
 # system.
 # shellcheck disable=SC2086
 wasm-ld $objects "$libc" --no-entry --gc-sections --strip-all --stack-first \
-  -z stack-size=262144 \
-  -o "$out/mivlo.wasm"
+  -z stack-size=262144 -o "$out/mivlo.wasm"
 
 python3 "$src/web/assemble.py" "$src/web" "$out" "$version"
