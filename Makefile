@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
-.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-freedos check-bios clean install package
+.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-freedos check-bios clean install package web check-web
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -46,7 +46,8 @@ SUITE = sh tests/check/run_suite.sh
 # with a summary whose last line is "N passed, M failed".
 NOT_RUN_BY_CHECK = "make check-windows (the Windows build under Wine)" \
   "make check-dos (MS-DOS: DOSBox, FreeDOS under QEMU, the BIOS drive test)" \
-  "make package (the Debian package and lintian)"
+  "make package (the Debian package and lintian)" \
+  "make check-web (the page: its module under Node, the page in headless Chromium)"
 check:
 	@mkdir -p $(BUILD)
 	@MAKE="$(MAKE)" sh tests/check/run_checks.sh $(BUILD)/check-summary.txt \
@@ -230,8 +231,30 @@ check-freedos: all dos build-dos/FAULT.COM
 check-bios: build-dos/BOOT.IMG
 	sh tests/bios/check_bios.sh build-dos/BOOT.IMG
 
+# The page, in build-web/: the WebAssembly module made from the portable code and
+# src/platform/web/, the page as served (index.html beside its script and module), and the same
+# page as one file that works opened from disk (mivlo.html). Needs clang, lld, wasi-libc and
+# libc++-14-dev-wasm32.
+PROJECT_VERSION = $(shell sed -n 's/^project(mivlo VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+web:
+	@sh web/build.sh build-web $(PROJECT_VERSION)
+
+# The module under Node against build/mivlo and build/mivlo-show on the project's files, then the
+# page in Debian's headless Chromium, driven by npm's puppeteer-core (installed into tests/web/
+# from its lock file); ends with a summary whose last line is "N passed, M failed".
+check-web: web
+	@command -v node > /dev/null && command -v npm > /dev/null || \
+	  { echo "make check-web needs Node.js and npm: install nodejs and npm" >&2; exit 1; }
+	@test -x "$${CHROMIUM:-/usr/bin/chromium}" || \
+	  { echo "make check-web needs Chromium: install chromium" >&2; exit 1; }
+	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	$(call quiet_build,$(BUILD),mivlo mivlo-show make_bench_file)
+	@test -d tests/web/node_modules/puppeteer-core || \
+	  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+	@node tests/web/run.js $(BUILD) build-web
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos dist
+	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos build-web dist
 
 # Installs bin/mivlo and the manual page under PREFIX (DESTDIR is honoured).
 PREFIX ?= /usr/local
@@ -247,6 +270,6 @@ package: all
 # them, all named with the CMake project version (packaging/dist.sh); then each is unpacked and
 # what it holds is run: on Linux, under Wine and on FreeDOS under QEMU (tests/dist/dist_test.sh).
 .PHONY: dist
-dist: package windows dos build-dos/FAULT.COM
-	sh packaging/dist.sh $(BUILD) build-windows build-dos/MIVLO.COM dist
+dist: package windows dos build-dos/FAULT.COM web
+	sh packaging/dist.sh $(BUILD) build-windows build-dos/MIVLO.COM dist build-web/mivlo.html
 	@$(WINE_ENV) sh tests/dist/dist_test.sh dist $(BUILD) build-dos/FAULT.COM

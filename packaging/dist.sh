@@ -1,7 +1,7 @@
 #!/bin/sh
 # make dist: what the users of each system install, gathered into one directory from the builds.
 #
-#   sh packaging/dist.sh NATIVE-BUILD WINDOWS-BUILD MIVLO.COM DIST
+#   sh packaging/dist.sh NATIVE-BUILD WINDOWS-BUILD MIVLO.COM DIST MIVLO.HTML
 #
 # NATIVE-BUILD holds the Debian package (make package) and the static programs, WINDOWS-BUILD
 # mivlo.exe and mivlo-show.exe (make windows). DIST is emptied, then holds:
@@ -15,7 +15,9 @@
 #   mivlo-VERSION-dos.zip               a FreeDOS package, 8.3 names: APPINFO/MIVLO.LSM (ASCII),
 #                                       BIN/MIVLO.COM, DOC/MIVLO/MIVLO.TXT (the guide for DOS,
 #                                       code page 437), texts with CR LF
-#   SHA256SUMS                          the sums of the four, as sha256sum -c reads them
+#   mivlo-VERSION-web.zip               mivlo.html, the page that converts in the browser (make
+#                                       web), one file that works opened from disk
+#   SHA256SUMS                          the sums of the five, as sha256sum -c reads them
 # VERSION is the CMake project version as NATIVE-BUILD's cache holds it: the one that CPack
 # gives the package and mivlo-show --version prints. The LSM's entry date, the time stamp of
 # every file in the archives and that in the header of the Windows programs are the date of the
@@ -27,7 +29,7 @@ fail() {
   exit 1
 }
 
-[ "$#" -eq 4 ] || fail "usage: dist.sh NATIVE-BUILD WINDOWS-BUILD MIVLO.COM DIST"
+[ "$#" -eq 5 ] || fail "usage: dist.sh NATIVE-BUILD WINDOWS-BUILD MIVLO.COM DIST MIVLO.HTML"
 src=$(cd "$(dirname "$0")/.." && pwd)
 native=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
@@ -42,6 +44,8 @@ for program in mivlo.exe mivlo-show.exe; do
   [ -f "$windows/$program" ] || fail "no $windows/$program: make windows makes it"
 done
 [ -f "$com" ] || fail "no $com: make dos makes it"
+page=$(cd "$(dirname "$5")" && pwd)/$(basename "$5")
+[ -f "$page" ] || fail "no $page: make web makes it"
 
 # The date of the changelog's latest entry: its trailer line " -- NAME <MAIL>  DATE".
 released=$(sed -n 's/^ -- .*>  //p' "$src/docs/changelog" | head -n 1)
@@ -111,8 +115,15 @@ date_tree "$tmp/dos"
 (cd "$tmp/dos" && TZ=UTC zip -X -9 -k -q "$dist/$dos_zip" APPINFO APPINFO/MIVLO.LSM BIN \
   BIN/MIVLO.COM DOC DOC/MIVLO DOC/MIVLO/MIVLO.TXT)
 
-(cd "$dist" && sha256sum "$deb" "$linux.tar.gz" "$windows_zip" "$dos_zip" > SHA256SUMS)
+# --- The page ---------------------------------------------------------------------------------
+web_zip=mivlo-$version-web.zip
+mkdir "$tmp/web"
+cp "$page" "$tmp/web/mivlo.html"
+date_tree "$tmp/web"
+(cd "$tmp/web" && TZ=UTC zip -X -9 -q "$dist/$web_zip" mivlo.html)
+
+(cd "$dist" && sha256sum "$deb" "$linux.tar.gz" "$windows_zip" "$dos_zip" "$web_zip" > SHA256SUMS)
 echo "dist: version $version in $dist:"
-for file in "$deb" "$linux.tar.gz" "$windows_zip" "$dos_zip" SHA256SUMS; do
+for file in "$deb" "$linux.tar.gz" "$windows_zip" "$dos_zip" "$web_zip" SHA256SUMS; do
   printf '  %-40s %9d bytes\n' "$file" "$(wc -c < "$dist/$file")"
 done

@@ -1,6 +1,7 @@
 // A system whose files are byte arrays of the caller's: the tests' system, and the one of a host
-// without a file system (a page in a browser), behind the same interfaces as every system's.
-// A name opens the file of exactly that name; there are no directories and no drives.
+// without a file system, whose files are handed over as bytes, behind the same interfaces as
+// every system's. A name opens the file of exactly that name; there are no directories and
+// no drives.
 #pragma once
 
 #include <cstddef>

@@ -58,7 +58,7 @@ int v1_count(const V1Header& header, Section section);
 int init_record_set(RecordSet& rs);
 
 // What every conversion starts from: each byte zero, as at program start, then the empty state
-// of init_record_set. A host that converts many files on one set (a page in a browser) gets the
+// of init_record_set. A host that converts many files on one set, in one process, gets the
 // bytes of a fresh run: nothing of an earlier file is left in the version-2 records, in a
 // field's bytes behind its NUL, or in the reference records' last byte.
 void reset_record_set(RecordSet& rs);

@@ -3,7 +3,7 @@
 #
 #   sh tests/dist/dist_test.sh DIST NATIVE-BUILD FAULT.COM
 #
-# - DIST holds the Debian package, the three archives and SHA256SUMS, named with the project
+# - DIST holds the Debian package, the four archives and SHA256SUMS, named with the project
 #   version (read here from CMakeLists.txt), and nothing else; the sums hold and cover the four.
 # - Each archive holds exactly the names it should (for DOS, 8.3 names in capitals), its texts
 #   with the line ends of their system.
@@ -17,6 +17,8 @@
 #   its title, and every message it lists is one of the program's. BIN/MIVLO.COM runs the cases
 #   of tests/dos/check_freedos.sh: FreeDOS under QEMU, against NATIVE-BUILD/mivlo (skipped
 #   with a line that says so when FREEDOS_IMAGE is not set, except under CI=true).
+# - The web zip holds mivlo.html alone: the page with its module inside, its policy allowing no
+#   connection, naming the project version (make check-web runs the page itself).
 # Wine runs in WINEPREFIX, or in a prefix of its own in a scratch directory.
 set -eu
 
@@ -43,6 +45,7 @@ deb=mivlo_${version}_$(dpkg --print-architecture).deb
 linux=mivlo-$version-linux-$(uname -m)
 windows_zip=mivlo-$version-windows-x64.zip
 dos_zip=mivlo-$version-dos.zip
+web_zip=mivlo-$version-web.zip
 sample=$src/examples/sample-v1.res
 "$build/mivlo" "$sample" "$tmp/reference.res" ||
   { echo "dist test: $build/mivlo failed on the sample" >&2; exit 1; }
@@ -107,9 +110,11 @@ check_programs() {  # WHAT MIVLO MIVLO-SHOW [RUNNER...]
 # --- DIST itself -------------------------------------------------------------------------
 echo "dist test: version $version"
 ls -A "$dist" > "$tmp/listing"
-same_names "$tmp/listing" "$dist" "$deb" "$linux.tar.gz" "$windows_zip" "$dos_zip" SHA256SUMS
+same_names "$tmp/listing" "$dist" "$deb" "$linux.tar.gz" "$windows_zip" "$dos_zip" "$web_zip" \
+  SHA256SUMS
 sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS" > "$tmp/summed"
-same_names "$tmp/summed" SHA256SUMS "$deb" "$linux.tar.gz" "$windows_zip" "$dos_zip"
+same_names "$tmp/summed" SHA256SUMS "$deb" "$linux.tar.gz" "$windows_zip" "$dos_zip" \
+  "$web_zip"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS: a sum does not hold"
 
 # --- The Debian package ------------------------------------------------------------------
@@ -230,6 +235,16 @@ done < "$tmp/messages"
 if ! sh "$src/tests/dos/check_freedos.sh" "$build" "$tmp/dos root/BIN/MIVLO.COM" "$fault_com"; then
   fail "$dos_zip: BIN/MIVLO.COM failed on FreeDOS"
 fi
+
+# --- The page ------------------------------------------------------------------------------
+unzip -Z1 "$dist/$web_zip" > "$tmp/names"
+same_names "$tmp/names" "$web_zip" mivlo.html
+unzip -p "$dist/$web_zip" mivlo.html > "$tmp/mivlo.html"
+for part in 'id="mivlo-module"' "connect-src 'none'" "mivlo $version<"; do
+  grep -qF -- "$part" "$tmp/mivlo.html" || fail "$web_zip: mivlo.html lacks $part"
+done
+! grep -qE '(src|href)="(https?:)?//' "$tmp/mivlo.html" ||
+  fail "$web_zip: mivlo.html names an outside address"
 
 failures=$(grep -c '' "$tmp/failures" || true)
 if [ "$failures" -gt 0 ]; then
