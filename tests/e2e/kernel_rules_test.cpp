@@ -416,7 +416,7 @@ class FuseStick {
     }
     const bool exfat = kind == Stick::exfat_for_runner;
     const char* const tools = exfat ? "mkfs.exfat mount.exfat-fuse" : "mkfs.fat fusefat";
-    if (!shell(std::string("for t in ") + tools + "; do command -v $t; done")) {
+    if (!shell(std::string("for t in ") + tools + "; do command -v $t || exit 1; done")) {
       why_not_ = std::string("needs ") + tools +
                  " (Debian: " + (exfat ? "exfatprogs, exfat-fuse" : "dosfstools, fusefat") + ")";
       return;
