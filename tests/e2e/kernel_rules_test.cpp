@@ -90,7 +90,8 @@ class KernelRulesTest : public InTempDir<> {
 // Another user's file, FIFO or device in a sticky directory that others may write may have been
 // put there to receive the data: refused for root and for a user. In a world-writable one (such
 // as /tmp) the kernel refuses it at setting 1 of protected_regular and protected_fifos; in a
-// group-writable one (a team's drop folder, mode 1770) at setting 2, whatever this system's.
+// group-writable one (a team's drop folder, mode 1770) at setting 2, whatever this system's
+// setting.
 struct StickyCase {
   const char* name;
   mode_t mode;
