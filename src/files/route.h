@@ -19,7 +19,7 @@ enum class NewFile {
 // What is known of the target when the route is chosen.
 struct TargetFacts {
   bool writable;         // the user may write it, and it has a write permission bit at all
-  bool trusted;          // not another user's file in a sticky, world-writable directory
+  bool trusted;          // not another user's file in a sticky directory that others may write
   NewFile new_file;      // whether a file that takes its place could be made
   bool attributes_kept;  // its mode, access ACL and user attributes went onto the new file
   bool same_file;        // it is the version-1 file itself

@@ -1,13 +1,17 @@
 // Where the kernel has a rule for a path, the kernel's rule decides: links of /proc lead where
-// the kernel says, a nosymfollow mount follows no link, a planted FIFO or device is not written,
-// a new file gets what a plain create gives it, and the old file is known through any view or
-// node of it.
+// the kernel says, a nosymfollow mount follows no link, a planted file, FIFO or device is not
+// written (at the strictest setting of the rules, also in a group-writable sticky directory), a
+// new file gets what a plain create gives it, an append-only directory is known whether or not
+// it may be read, and the old file is known through any view or node of it. And where a file
+// system has rules of its own: a USB stick through FUSE that refuses every change of owner and
+// mode has its files replaced all the same.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,17 @@ class Mount {
   bool mounted_ = false;
 };
 
+// The loop device `image` was attached to, or empty when none could be had.
+std::string attach_loop(const std::string& image) {
+  const std::string attach = "losetup --find --show '" + image + "' 2>/dev/null";
+  FILE* out = ::popen(attach.c_str(), "r");
+  char device[64] = {};
+  const bool attached = out != nullptr && std::fgets(device, sizeof device, out) != nullptr;
+  if (out != nullptr) ::pclose(out);
+  device[std::strcspn(device, "\n")] = '\0';
+  return attached ? device : "";
+}
+
 class KernelRulesTest : public InTempDir<> {
  protected:
   void SetUp() override {
@@ -71,15 +87,35 @@ class KernelRulesTest : public InTempDir<> {
   Bytes expected_;
 };
 
-// Another user's FIFO or device in a sticky, world-writable directory may have been put there
-// to receive the data: refused like a planted regular file, for root and for a user.
-TEST_F(KernelRulesTest, PlantedFifoOrDeviceInStickyDirectoryIsNotWritten) {
+// Another user's file, FIFO or device in a sticky directory that others may write may have been
+// put there to receive the data: refused for root and for a user. In a world-writable one (such
+// as /tmp) the kernel refuses it at setting 1 of protected_regular and protected_fifos; in a
+// group-writable one (a team's drop folder, mode 1770) at setting 2, whatever this system's
+// setting.
+struct StickyCase {
+  const char* name;
+  mode_t mode;
+  gid_t group;
+};
+
+void PrintTo(const StickyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PlantedInStickyDirectory : public KernelRulesTest,
+                                 public ::testing::WithParamInterface<StickyCase> {};
+
+TEST_P(PlantedInStickyDirectory, IsNotWritten) {
+  const StickyCase& c = GetParam();
   fs::create_directory(at("sticky"));
-  ASSERT_EQ(::chmod(at("sticky").c_str(), 01777), 0);
+  ASSERT_EQ(::chown(at("sticky").c_str(), 0, c.group), 0);
+  ASSERT_EQ(::chmod(at("sticky").c_str(), c.mode), 0);
+  write_bytes(at("sticky/file.res"), test::to_bytes("planted"));
   ASSERT_EQ(::mkfifo(at("sticky/fifo.res").c_str(), 0666), 0);
   ASSERT_EQ(::mknod(at("sticky/null.res").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  for (const char* name : {"sticky/fifo.res", "sticky/null.res"}) {
-    ASSERT_EQ(::lchown(at(name).c_str(), kNobody, kNobody), 0);
+  const char* const planted[] = {"sticky/file.res", "sticky/fifo.res", "sticky/null.res"};
+  for (const char* name : planted) {
+    ASSERT_EQ(::lchown(at(name).c_str(), kOwner, kShared), 0);
     ASSERT_EQ(::chmod(at(name).c_str(), 0666), 0);
   }
   // Held open for reading and writing, so that no open of the FIFO waits, and what reaches it
@@ -87,15 +123,28 @@ TEST_F(KernelRulesTest, PlantedFifoOrDeviceInStickyDirectoryIsNotWritten) {
   const int fifo = ::open(at("sticky/fifo.res").c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(fifo, 0);
 
-  for (const RunOptions& options : {RunOptions(), RunOptions().as_user(kRunner)}) {
-    for (const char* name : {"sticky/fifo.res", "sticky/null.res"}) {
-      expect_refused(run({"old.res", name}, options), name);
-    }
+  for (const RunOptions& options :
+       {RunOptions(), RunOptions().as_user(kRunner, kRunner, {kShared})}) {
+    for (const char* name : planted) expect_refused(run({"old.res", name}, options), name);
   }
+  EXPECT_EQ(read_bytes(at("sticky/file.res")), test::to_bytes("planted"));
   char byte;
   EXPECT_EQ(::read(fifo, &byte, 1), -1) << "nothing reached the FIFO";
   ::close(fifo);
+
+  // The user's own file there is replaced as anywhere else.
+  write_bytes(at("sticky/own.res"), test::to_bytes("mine"));
+  ASSERT_EQ(::chown(at("sticky/own.res").c_str(), kRunner, kShared), 0);
+  const RunResult own =
+      run({"old.res", "sticky/own.res"}, RunOptions().as_user(kRunner, kRunner, {kShared}));
+  EXPECT_EQ(own.status, 0) << own.out;
+  EXPECT_EQ(read_bytes(at("sticky/own.res")), expected_);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlantedInStickyDirectory,
+                         ::testing::Values(StickyCase{"WorldWritable", 01777, 0},
+                                           StickyCase{"GroupWritable", 01770, kShared}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Every name of the program's own standard output is written as that descriptor, appending
 // where it was opened to append; none replaces the file behind it.
@@ -279,13 +328,35 @@ TEST_F(KernelRulesTest, OldFileThroughAnOverlayIsTheOldFile) {
 
 // An append-only directory keeps every entry made in it: no temporary file is made there, as
 // none could be removed again. A new file is made under its own name and emptied if writing it
-// fails; an existing one is written in place, never the old file itself.
-TEST_F(KernelRulesTest, AppendOnlyDirectoryGetsNoTemporaryFile) {
+// fails; an existing one is written in place, never the old file itself. The flag is known also
+// to a user who may write and search the directory but not read it (mode -wx).
+struct AppendOnlyCase {
+  const char* name;
+  mode_t mode;
+  bool as_runner;
+};
+
+void PrintTo(const AppendOnlyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AppendOnlyDirectory : public KernelRulesTest,
+                            public ::testing::WithParamInterface<AppendOnlyCase> {};
+
+TEST_P(AppendOnlyDirectory, GetsNoTemporaryFile) {
+  const AppendOnlyCase& c = GetParam();
   Mount mount("tmpfs", at("ao"), "mode=0755");
   if (!mount.mounted()) GTEST_SKIP() << "no tmpfs mount here";
   const Bytes old_bytes = test::V1Fixture::all_slots_filled().bytes();
   write_bytes(at("ao/existing.res"), test::to_bytes("an earlier version-2 file"));
   write_bytes(at("ao/only.res"), old_bytes);
+  const RunOptions user = c.as_runner ? RunOptions().as_user(kRunner) : RunOptions();
+  if (c.as_runner) {
+    for (const char* name : {"ao/existing.res", "ao/only.res"}) {
+      ASSERT_EQ(::chown(at(name).c_str(), kRunner, kRunner), 0);
+    }
+  }
+  ASSERT_EQ(::chmod(at("ao").c_str(), c.mode), 0);
   struct stat existing;
   ASSERT_EQ(::stat(at("ao/existing.res").c_str(), &existing), 0);
   const int dir = ::open(at("ao").c_str(), O_RDONLY | O_DIRECTORY);
@@ -295,26 +366,26 @@ TEST_F(KernelRulesTest, AppendOnlyDirectoryGetsNoTemporaryFile) {
   ::close(dir);
   if (!append_only) GTEST_SKIP() << "no append-only directories on tmpfs here";
 
-  RunResult result = run({"old.res", "ao/new.res"}, RunOptions().with_umask(022));
+  RunResult result = run({"old.res", "ao/new.res"}, RunOptions(user).with_umask(022));
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(read_bytes(at("ao/new.res")), expected_);
   struct stat made;
   ASSERT_EQ(::stat(at("ao/new.res").c_str(), &made), 0);
   EXPECT_EQ(made.st_mode & 07777, 0644u);
 
-  result = run({"old.res", "ao/existing.res"});
+  result = run({"old.res", "ao/existing.res"}, user);
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(read_bytes(at("ao/existing.res")), expected_);
   struct stat now;
   ASSERT_EQ(::stat(at("ao/existing.res").c_str(), &now), 0);
   EXPECT_EQ(now.st_ino, existing.st_ino) << "written in place";
 
-  result = run({"old.res", "ao/cut.res"}, RunOptions().limit_file_size(1000));
+  result = run({"old.res", "ao/cut.res"}, RunOptions(user).limit_file_size(1000));
   EXPECT_EQ(result.out, "Error writing military record.");
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(read_bytes(at("ao/cut.res")).empty()) << "emptied, since it cannot be removed";
 
-  expect_refused(run({"ao/only.res", "ao/only.res"}), "the only copy");
+  expect_refused(run({"ao/only.res", "ao/only.res"}, user), "the only copy");
   EXPECT_EQ(read_bytes(at("ao/only.res")), old_bytes);
 
   EXPECT_EQ(list_dir(at("ao")),
@@ -325,20 +396,163 @@ TEST_F(KernelRulesTest, AppendOnlyDirectoryGetsNoTemporaryFile) {
   ::close(undo);
 }
 
+INSTANTIATE_TEST_SUITE_P(Users, AppendOnlyDirectory,
+                         ::testing::Values(AppendOnlyCase{"Readable", 0755, false},
+                                           AppendOnlyCase{"WritableNotReadable", 0733, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A USB stick as a desktop mounts it through FUSE: an exFAT image on a loop device, mounted by
+// exfat-fuse for the runner (uid=, gid=), or a FAT image mounted by fusefat for root. Neither
+// takes a change of owner or mode (EPERM, ENOSYS), though every file already shows the owner
+// and mode a new one gets. Unmounted when the test ends.
+enum class Stick { exfat_for_runner, fusefat };
+
+class FuseStick {
+ public:
+  FuseStick(Stick kind, const std::string& image, const std::string& dir) : dir_(dir) {
+    fs::create_directories(dir);
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+      why_not_ = "no /dev/fuse here";
+      return;
+    }
+    const bool exfat = kind == Stick::exfat_for_runner;
+    const char* const tools = exfat ? "mkfs.exfat mount.exfat-fuse" : "mkfs.fat fusefat";
+    if (!shell(std::string("for t in ") + tools + "; do command -v $t || exit 1; done")) {
+      why_not_ = std::string("needs ") + tools +
+                 " (Debian: " + (exfat ? "exfatprogs, exfat-fuse" : "dosfstools, fusefat") + ")";
+      return;
+    }
+    // exFAT's smallest image, and a FAT12 one.
+    write_bytes(image, Bytes(exfat ? 4 << 20 : 1 << 20, 0));
+    if (!shell((exfat ? "mkfs.exfat '" : "mkfs.fat '") + image + "'")) {
+      why_not_ = "could not make the image";
+      return;
+    }
+    std::string device = image;
+    if (exfat) {
+      loop_ = attach_loop(image);
+      if (loop_.empty()) {
+        why_not_ = "no loop device to attach the image to";
+        return;
+      }
+      device = loop_;
+    }
+    const std::string ids = std::to_string(kRunner);
+    const std::string mount =
+        exfat ? "mount.exfat-fuse -o uid=" + ids + ",gid=" + ids + " '" + device + "' '" + dir + "'"
+              : "fusefat -o rw+ '" + device + "' '" + dir + "'";
+    struct statfs st;
+    if (!shell(mount) || ::statfs(dir.c_str(), &st) != 0 || st.f_type != kFuseSuperMagic) {
+      why_not_ = "could not mount the image through FUSE";
+      return;
+    }
+    mounted_ = true;
+  }
+  ~FuseStick() {
+    if (mounted_ && ::umount2(dir_.c_str(), 0) != 0) ::umount2(dir_.c_str(), MNT_DETACH);
+    if (!loop_.empty()) shell("losetup -d '" + loop_ + "'");
+  }
+  FuseStick(const FuseStick&) = delete;
+  FuseStick& operator=(const FuseStick&) = delete;
+
+  // Why it is not mounted; empty when it is.
+  const std::string& why_not() const { return why_not_; }
+
+  // Takes every free cluster.
+  void fill() const {
+    const int fd = ::open((dir_ + "/FILL").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 4096 && ::write(fd, block.data(), block.size()) > 0; ++i) {
+    }
+    ::close(fd);
+    struct statfs st;
+    ASSERT_EQ(::statfs(dir_.c_str(), &st), 0);
+    ASSERT_EQ(st.f_bavail, 0u) << "the stick is full";
+  }
+
+ private:
+  static constexpr long kFuseSuperMagic = 0x65735546;
+
+  // Runs `command` with the system's programs at hand, quietly; true when it succeeded.
+  static bool shell(const std::string& command) {
+    const std::string line =
+        "PATH=\"$PATH:/usr/sbin:/sbin\"; { " + command + "; } > /dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+  }
+
+  std::string dir_;
+  std::string loop_;
+  std::string why_not_;
+  bool mounted_ = false;
+};
+
+struct StickCase {
+  const char* name;
+  Stick stick;
+  bool full;       // every cluster taken before the run
+  bool same_file;  // the version-1 file is the target itself
+};
+
+void PrintTo(const StickCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FuseStickTarget : public KernelRulesTest, public ::testing::WithParamInterface<StickCase> {};
+
+// An existing file is replaced, never written in place: even the version-1 file itself is
+// converted, and a stick that is full fails the run with the file as it was, where a write in
+// place would have cut it.
+TEST_P(FuseStickTarget, IsReplacedNeverCut) {
+  const StickCase& c = GetParam();
+  FuseStick stick(c.stick, at("stick.img"), at("stick"));
+  if (!stick.why_not().empty()) GTEST_SKIP() << stick.why_not();
+  const Bytes before =
+      c.same_file ? one_record_per_section().bytes() : test::to_bytes("an earlier version-2 file");
+  write_bytes(at("stick/NEW.RES"), before);
+  std::vector<std::string> names = {"NEW.RES"};
+  if (c.full) {
+    ASSERT_NO_FATAL_FAILURE(stick.fill());
+    names.insert(names.begin(), "FILL");
+    // The largest file: more than the cluster that cutting the old file would free.
+    test::V1Fixture::all_slots_filled().write(at("big.res"));
+    ASSERT_EQ(::chmod(at("big.res").c_str(), 0644), 0);
+  }
+  const std::string old_name = c.same_file ? "stick/NEW.RES" : c.full ? "big.res" : "old.res";
+  const RunOptions user =
+      c.stick == Stick::exfat_for_runner ? RunOptions().as_user(kRunner) : RunOptions();
+
+  const RunResult result = run({old_name, "stick/NEW.RES"}, user);
+
+  if (c.full) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.rfind("Error writing ", 0), 0u) << result.out;
+    EXPECT_EQ(read_bytes(at("stick/NEW.RES")), before) << "the old file as it was";
+  } else {
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(read_bytes(at("stick/NEW.RES")), expected_);
+  }
+  EXPECT_EQ(list_dir(at("stick")), names) << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sticks, FuseStickTarget,
+    ::testing::Values(StickCase{"ExfatFileReplaced", Stick::exfat_for_runner, false, false},
+                      StickCase{"ExfatOldFileItself", Stick::exfat_for_runner, false, true},
+                      StickCase{"ExfatFull", Stick::exfat_for_runner, true, false},
+                      StickCase{"FusefatFileReplaced", Stick::fusefat, false, false},
+                      StickCase{"FusefatOldFileItself", Stick::fusefat, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The old file read from a block device is known through any node of that device.
 TEST_F(KernelRulesTest, SecondNodeOfTheOldDeviceIsTheOldFile) {
   Bytes image = test::V1Fixture::all_slots_filled().bytes();
   image.resize(512 * 1024, 0);
   write_bytes(at("disk.img"), image);
-  const std::string attach = "losetup --find --show '" + at("disk.img") + "' 2>/dev/null";
-  FILE* out = ::popen(attach.c_str(), "r");
-  char device[64] = {};
-  const bool attached = out != nullptr && std::fgets(device, sizeof device, out) != nullptr;
-  if (out != nullptr) ::pclose(out);
-  if (!attached) GTEST_SKIP() << "no loop device to attach an image to";
-  device[std::strcspn(device, "\n")] = '\0';
+  const std::string device = attach_loop(at("disk.img"));
+  if (device.empty()) GTEST_SKIP() << "no loop device to attach an image to";
   struct stat st;
-  ASSERT_EQ(::stat(device, &st), 0);
+  ASSERT_EQ(::stat(device.c_str(), &st), 0);
   ASSERT_EQ(::mknod(at("alt").c_str(), S_IFBLK | 0600, st.st_rdev), 0);
 
   const RunResult result = run({device, "alt"});

@@ -24,11 +24,24 @@ char g_attribute_value[65536];
 
 }  // namespace
 
-Kept keep_attributes(int existing, const struct stat& st, int temp) {
+bool set_mode(int fd, mode_t mode, const AttributeCalls& calls) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return false;
+  if ((now.st_mode & 07777) == mode) return true;
+  return calls.change_mode(fd, mode) == 0 && ::fstat(fd, &now) == 0 &&
+         (now.st_mode & 07777) == mode;
+}
+
+Kept keep_attributes(int existing, const struct stat& st, int temp, const AttributeCalls& calls) {
+  // Root gives any owner; anyone else makes files of their own and may only change the group.
   const bool root = ::geteuid() == 0;
-  if (::fchown(temp, root ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) != 0) {
-    // EINVAL: an owner that has no number here, as in a user namespace.
-    return errno == EPERM || errno == EINVAL ? Kept::not_owner : Kept::refused;
+  struct stat made;
+  if (::fstat(temp, &made) != 0) return Kept::refused;
+  if ((root && made.st_uid != st.st_uid) || made.st_gid != st.st_gid) {
+    if (calls.change_owner(temp, root ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // EINVAL: an owner that has no number here, as in a user namespace.
+      return errno == EPERM || errno == EINVAL ? Kept::not_owner : Kept::refused;
+    }
   }
 
   ssize_t listed = ::flistxattr(existing, g_attribute_names, sizeof g_attribute_names);
@@ -46,7 +59,8 @@ Kept keep_attributes(int existing, const struct stat& st, int temp) {
     return Kept::refused;
   }
 
-  if (::fchmod(temp, st.st_mode & 07777) != 0) return Kept::refused;
+  // Checked against the file as it is now: a change of group may have cleared set-ID bits.
+  if (!set_mode(temp, st.st_mode & 07777, calls)) return Kept::refused;
   for (const char* name = g_attribute_names; name < g_attribute_names + listed;
        name += std::strlen(name) + 1) {
     if (!is_kept_attribute(name)) continue;

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   // full disk, with the record's message.
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
-  mivlo::install_cleanup_handlers();
+  // The signals that end the process are held off while a temporary file exists (signals.h).
   static mivlo::SystemFiles files;
   mivlo::SystemDisk disk;
   mivlo::SystemConsole console;

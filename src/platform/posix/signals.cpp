@@ -1,64 +1,58 @@
 #include "platform/posix/signals.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstring>
-
-#include "files/temp_name.h"
-
 namespace mivlo {
 
 namespace {
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 
-// The temporary file a signal handler must remove, by its name in its directory; armed only
-// while the file exists.
-int g_cleanup_dir = -1;
-char g_cleanup_name[kNameMax + 1];
-volatile sig_atomic_t g_cleanup_armed = 0;
+// The signals to hold off: the list above and the real-time signals the C library leaves to
+// programs (it keeps the first few for its threads).
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndingSignals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
+}
 
-void on_fatal_signal(int sig) {
-  if (g_cleanup_armed) ::unlinkat(g_cleanup_dir, g_cleanup_name, 0);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);  // delivered once the handler returns, so the process ends by this signal
+bool ends_the_process(int sig) {
+  struct sigaction action;
+  return ::sigaction(sig, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
+         action.sa_handler == SIG_DFL;
 }
 
 }  // namespace
 
-SignalGuard::SignalGuard() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kCleanupSignals) sigaddset(&set, sig);
-  sigprocmask(SIG_BLOCK, &set, &old_);
-}
-
-SignalGuard::~SignalGuard() {
-  sigprocmask(SIG_SETMASK, &old_, nullptr);
-}
-
-void arm_cleanup(int dir_fd, const char* name) {
-  g_cleanup_dir = dir_fd;
-  const std::size_t length = strnlen(name, kNameMax);
-  std::memcpy(g_cleanup_name, name, length);
-  g_cleanup_name[length] = '\0';
-  g_cleanup_armed = 1;
-}
-
-void disarm_cleanup() {
-  g_cleanup_armed = 0;
-}
-
-void install_cleanup_handlers() {
-  for (int sig : kCleanupSignals) {
-    struct sigaction old;
-    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction action = {};
-    action.sa_handler = on_fatal_signal;
-    sigfillset(&action.sa_mask);
-    ::sigaction(sig, &action, nullptr);
+void SignalHold::hold() {
+  if (holding_) return;
+  const sigset_t ending = ending_signals();
+  ::sigprocmask(SIG_BLOCK, &ending, &before_);
+  sigemptyset(&held_);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&ending, sig) == 1 && sigismember(&before_, sig) != 1) sigaddset(&held_, sig);
   }
+  holding_ = true;
+}
+
+bool SignalHold::ending_signal_pending() const {
+  if (!holding_) return false;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    // An ignored signal stays pending while it is held off, and goes once let through.
+    if (sigismember(&held_, sig) == 1 && sigismember(&pending, sig) == 1 && ends_the_process(sig)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void SignalHold::let_through() {
+  if (!holding_) return;
+  holding_ = false;
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
 }
 
 }  // namespace mivlo

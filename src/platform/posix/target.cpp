@@ -2,20 +2,17 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <stdio.h>
-#include <sys/ioctl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/posix/attributes.h"
 #include "platform/posix/in_place.h"
 #include "platform/posix/path_walk.h"
-#include "platform/posix/signals.h"
 #include "platform/posix/trust.h"
 
 namespace mivlo {
@@ -105,15 +102,15 @@ bool PosixTarget::create_directly() {
   return false;
 }
 
-// Whether the directory is append-only: entries can be made in it, never removed or renamed.
+// Whether the directory keeps every entry made in it (append-only): entries can be made, never
+// removed or renamed. Asked of the path, so that a directory the user may write and search but
+// not read answers too. A file system without the flag (FUSE, vfat, NFS) leaves it out of the
+// mask: an ordinary directory. Only where the question fails is the answer unknown, and then
+// taken as yes: no temporary file is made that might never go again.
 bool PosixTarget::keeps_entries() const {
-  const int dir = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  long flags = 0;
-  const bool append_only =
-      ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-  ::close(dir);
-  return append_only;
+  struct statx status;
+  if (::statx(dir_fd_, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &status) != 0) return true;
+  return (status.stx_attributes_mask & status.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
 // An existing regular file that we may write: replaced by a new file that carries all of its
@@ -167,7 +164,7 @@ NewFile PosixTarget::make_replacement(int existing, const struct stat& st, bool&
     return errno == EACCES || errno == EPERM || errno == EROFS ? NewFile::not_writable
                                                                : NewFile::failed;
   }
-  switch (keep_attributes(existing, st, fd_)) {
+  switch (keep_attributes(existing, st, fd_, calls_)) {
     case Kept::all:
       attributes_kept = true;
       return NewFile::made;
@@ -191,19 +188,22 @@ bool PosixTarget::open_device(const FileIdentity& source) {
 }
 
 // Creates ".<name>.<random>.tmp" beside the final file, exclusively, with `mode` as a create's.
+// The ending signals are held off from now until the file is put in place or removed.
 bool PosixTarget::create_temporary(mode_t mode) {
+  signals_.hold();
   const std::uint32_t seed = entropy();
   for (unsigned attempt = 0; attempt < 16; ++attempt) {
     temporary_name(name_, temporary_number(seed, attempt), temp_name_, sizeof temp_name_);
-    SignalGuard guard;
     fd_ = ::openat(dir_fd_, temp_name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       kind_ = Kind::temporary;
-      arm_cleanup(dir_fd_, temp_name_);
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) break;
   }
+  const int error = errno;
+  signals_.let_through();
+  errno = error;
   return false;
 }
 
@@ -238,18 +238,16 @@ bool PosixTarget::close() {
 }
 
 bool PosixTarget::finish_content() {
-  if (set_id_mode_ == 0) return true;
   // A write by anyone but root clears the set-ID bits: they go back once the content is written.
-  struct stat st;
-  return ::fchmod(fd_, set_id_mode_) == 0 && ::fstat(fd_, &st) == 0 &&
-         (st.st_mode & 07777) == set_id_mode_;
+  return set_id_mode_ == 0 || set_mode(fd_, set_id_mode_, calls_);
 }
 
 bool PosixTarget::put_in_place() {
-  SignalGuard guard;
-  const bool renamed = ::renameat(dir_fd_, temp_name_, dir_fd_, name_) == 0;
+  // A signal that came while the file was written ends the run before the target is touched.
+  const bool renamed =
+      !signals_.ending_signal_pending() && ::renameat(dir_fd_, temp_name_, dir_fd_, name_) == 0;
   if (!renamed) ::unlinkat(dir_fd_, temp_name_, 0);
-  disarm_cleanup();
+  signals_.let_through();
   return renamed;
 }
 
@@ -259,9 +257,8 @@ void PosixTarget::discard() {
     return;
   }
   if (kind_ != Kind::temporary) return;
-  SignalGuard guard;
   ::unlinkat(dir_fd_, temp_name_, 0);
-  disarm_cleanup();
+  signals_.let_through();
 }
 
 void PosixTarget::sync_directory() {
@@ -273,6 +270,7 @@ void PosixTarget::sync_directory() {
 }
 
 void PosixTarget::release() {
+  signals_.let_through();
   for (int* fd : {&dir_fd_, &keep_fd_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;

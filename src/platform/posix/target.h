@@ -10,11 +10,16 @@
 #include "files/file_service.h"
 #include "files/route.h"
 #include "files/temp_name.h"
+#include "platform/posix/attributes.h"
+#include "platform/posix/signals.h"
 
 namespace mivlo {
 
 class PosixTarget final : public Target {
  public:
+  // `calls` change the new file's owner, group and mode: the system's calls but in tests.
+  explicit PosixTarget(AttributeCalls calls = {}) : calls_(calls) {}
+
   // Opens where the content for `path` goes; false as for Files::open_target.
   bool open(const char* path, const FileIdentity& source);
 
@@ -51,6 +56,7 @@ class PosixTarget final : public Target {
   // How the final name is opened: never through a link, except one of the kernel's.
   int no_follow() const { return through_link_ ? 0 : O_NOFOLLOW; }
 
+  AttributeCalls calls_;
   int fd_ = -1;
   Kind kind_ = Kind::temporary;
   // The final directory, held from the moment the path is resolved: every step works relative
@@ -63,6 +69,8 @@ class PosixTarget final : public Target {
   // Set-user-ID and set-group-ID bits of the replaced file (with its other permission bits): a
   // write clears them, so they are put back once the content is written. 0: none.
   unsigned set_id_mode_ = 0;
+  // The ending signals, held off while the temporary file exists.
+  SignalHold signals_;
 };
 
 }  // namespace mivlo

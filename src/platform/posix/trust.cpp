@@ -36,7 +36,11 @@ FileIdentity identity_of(int fd, const struct stat& st) {
 bool is_trusted_entry(int dir_fd, const struct stat& entry) {
   struct stat dir;
   if (::fstat(dir_fd, &dir) != 0) return false;
-  if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  // A link is followed under the protected-symlinks rule, which knows world-writable directories
+  // only; a file, FIFO or device is written under the protected-regular and protected-FIFO rules
+  // at their setting 2, which know group-writable ones too.
+  const mode_t others = S_ISLNK(entry.st_mode) ? S_IWOTH : S_IWGRP | S_IWOTH;
+  if ((dir.st_mode & S_ISVTX) == 0 || (dir.st_mode & others) == 0) return true;
   return entry.st_uid == ::geteuid() || entry.st_uid == dir.st_uid;
 }
 

@@ -8,11 +8,12 @@
 
 namespace mivlo {
 
-// The kernel's protected-symlinks and protected-regular rules, applied whatever the system's
-// setting and also for root: in a sticky, world-writable directory (such as /tmp) a link is
-// followed, and an existing file written, only when it belongs to the user or to the
-// directory's owner. Nobody can plant a link there for us to follow, or a file for us to pour
-// the data into.
+// The kernel's protected-symlinks, protected-regular and protected-FIFO rules at their strictest
+// setting, applied whatever the system's setting and also for root: in a sticky directory that
+// everyone may write (such as /tmp) a link is followed only when it belongs to the user or to
+// the directory's owner, and in one that its group or everyone may write (a team's drop folder,
+// mode 1770) an existing file, FIFO or device is written only then. Nobody can plant a link
+// there for us to follow, or a file for us to pour the data into.
 bool is_trusted_entry(int dir_fd, const struct stat& entry);
 
 // Whether the user may write `name` in `dir_fd` (a link followed unless `no_follow` is
