@@ -31,7 +31,7 @@ sources="src/records/fields.cpp src/records/record_set.cpp src/records/convert.c
   src/drive/drive.cpp src/files/failure.cpp src/files/memory_files.cpp src/files/record_io.cpp
   src/files/reader.cpp src/files/writer.cpp src/files/replace.cpp src/files/route.cpp
   src/files/temp_name.cpp src/files/dos_paths.cpp src/main/run.cpp src/show/cp437.cpp
-  src/show/json_view.cpp src/show/layout.cpp src/show/output.cpp src/show/show.cpp
+  src/show/json_view.cpp src/show/layout.cpp src/show/names.cpp src/show/output.cpp src/show/show.cpp
   src/show/shown_file.cpp src/show/text_view.cpp src/platform/web/exports.cpp
   src/platform/web/runtime.cpp"
 # Object names are kept free of blanks, whatever the checkout's path: they are a word list.
