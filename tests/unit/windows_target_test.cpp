@@ -148,18 +148,30 @@ TEST(WindowsReplace, FailedReplaceLeavesTheTargetAsItWas) {
   }
 }
 
+// A ReplaceFile that moves the old file only to a free name.
+BOOL WINAPI backup_to_a_free_name(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup,
+                                  DWORD flags, LPVOID exclude, LPVOID reserved) {
+  if (::GetFileAttributesW(backup) != INVALID_FILE_ATTRIBUTES) {
+    ::SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  return ::ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
 // The old file is given a backup name for the swap; none is left after it.
 TEST(WindowsReplace, ExistingTargetIsReplacedWithNothingLeftBeside) {
-  test::TempDir dir;
-  fixture().write(dir / "old.res");
-  test::write_bytes(dir / "new.res", test::to_bytes("the target's own bytes"));
+  for (const ReplaceCall replace : {ReplaceCall{::ReplaceFileW}, backup_to_a_free_name}) {
+    test::TempDir dir;
+    fixture().write(dir / "old.res");
+    test::write_bytes(dir / "new.res", test::to_bytes("the target's own bytes"));
 
-  const Result r = convert(dir / "old.res", dir / "new.res", ::ReplaceFileW);
+    const Result r = convert(dir / "old.res", dir / "new.res", replace);
 
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(test::read_file(dir / "new.res"), test::v2_bytes(*test::converted_set(fixture())));
-  EXPECT_EQ(dir.entries(), (std::set<std::string>{"new.res", "old.res"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::read_file(dir / "new.res"), test::v2_bytes(*test::converted_set(fixture())));
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"new.res", "old.res"}));
+  }
 }
 
 // A target that does not exist has nothing to keep and never reaches ReplaceFile.

@@ -273,8 +273,8 @@ bool WindowsTarget::replace_existing() {
   // From here the temporary file is what the swap takes in: Ctrl+C no longer removes it.
   disarm_cleanup();
   BOOL replaced = replace_(g_to, g_from, g_backup, 0, nullptr, nullptr);
-  if (!replaced && is_old_file(g_to) &&
-      (::GetLastError() == ERROR_ALREADY_EXISTS || ::GetLastError() == ERROR_FILE_EXISTS)) {
+  const DWORD error = replaced ? 0 : ::GetLastError();
+  if ((error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) && is_old_file(g_to)) {
     // A system that moves the old file only to a free name: the reservation makes way.
     ::DeleteFileW(g_backup);
     replaced = replace_(g_to, g_from, g_backup, 0, nullptr, nullptr);
