@@ -103,9 +103,8 @@ bool WindowsTarget::open(const char* path, const FileIdentity& source) {
 
 bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
   switch (::GetFileType(handle)) {
-    case FILE_TYPE_CHAR:
-    case FILE_TYPE_PIPE: {
-      // NUL, CON, COM1, a named pipe: written where it stands, through the handle just opened.
+    case FILE_TYPE_CHAR: {
+      // NUL, CON, COM1: written where it stands, through the handle just opened.
       const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
       if (fd < 0) {
         ::CloseHandle(handle);
@@ -117,7 +116,7 @@ bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
     }
     case FILE_TYPE_DISK:
       break;
-    default:  // a volume or a raw disk ("\\.\A:", "\\.\PhysicalDrive0"): no file to write
+    default:  // a volume or a raw disk ("\\.\A:", "\\.\PhysicalDrive0"), a pipe: no file to write
       ::CloseHandle(handle);
       return false;
   }

@@ -52,7 +52,7 @@ class WindowsTarget final : public Target {
   enum class Kind {
     temporary,  // a fresh file beside the target, put in its place when complete
     in_place,   // an existing file truncated and written directly, locked while open
-    device,     // a character device or a pipe (NUL, CON, COM1), written directly
+    device,     // a character device (NUL, CON, COM1), written directly
   };
 
   bool open_existing(HANDLE handle, const FileIdentity& source);
