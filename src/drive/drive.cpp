@@ -102,7 +102,7 @@ std::int16_t drive_of_path(const char* path, DiskServices& disk) {
     // way a designator that is not a letter names no drive, and the disk services say so.
     return static_cast<std::int16_t>(static_cast<std::int8_t>(designator) - 'A');
   }
-  return static_cast<std::int16_t>(disk.current_drive());
+  return static_cast<std::int16_t>(disk.drive_of_undesignated(path));
 }
 
 int check_drive(std::int16_t drive, int mode, char (&message)[kDriveMessageSize],

@@ -47,6 +47,12 @@ class DiskServices {
  public:
   // The current default drive, 0 for A:.
   virtual int current_drive() = 0;
+  // The drive of a path that has no drive designator: the current drive, unless the system's
+  // own path syntax names one some other way.
+  virtual int drive_of_undesignated(const char* path) {
+    static_cast<void>(path);
+    return current_drive();
+  }
   // One disk-service call; the high byte of the result is the status byte.
   virtual std::uint16_t disk_service(std::uint8_t service, DiskRequest& request) = 0;
 

@@ -1,10 +1,13 @@
 // Windows: names reach the file calls as typed, in Unicode. No name outside the ANSI code page
 // is lost or turned by a best-fit mapping into another, existing one; long absolute paths work.
+// A device is what the system opens, however it is spelt; a drive letter behind "\\?\" is that
+// drive.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/show_process.h"
 #include "support/conversion.h"
 
 namespace mivlo::e2e {
@@ -70,6 +73,38 @@ TEST_F(WindowsNamesTest, AbsoluteTargetLongerThan260Characters) {
 
   EXPECT_EQ(read_bytes(at(relative + "/new.res")), expected_);
   EXPECT_EQ(list_dir(at(relative)), std::vector<std::string>{"new.res"});
+}
+
+// Every spelling of the null device that Windows opens as one is written as that device: nothing
+// is made in the directory.
+TEST_F(WindowsNamesTest, NullDeviceHowEverSpelt) {
+  one_record_per_section().write(at("old.res"));
+  for (const char* name : {"NUL", "NUL:", "NUL ", "nul .res"}) {
+    expect_converted({"old.res", name});
+    EXPECT_EQ(list_dir(dir_.path()), std::vector<std::string>{"old.res"}) << name;
+  }
+}
+
+// "\\?\A:\..." is on drive A: and gets its drive tested, as "A:\..." does; Wine has no drive A:.
+TEST_F(WindowsNamesTest, DriveLetterBehindTheLongPathPrefixIsTested) {
+  one_record_per_section().write(at("old.res"));
+
+  const RunResult written = run({"old.res", "\\\\?\\A:\\g.res"});
+  EXPECT_EQ(written.out, "New File No diskette in drive.");
+  EXPECT_EQ(written.status, 1);
+
+  const RunResult read = run({"\\\\.\\A:\\g.res", "new.res"});
+  EXPECT_EQ(read.out, "Old File: No diskette in drive.");
+  EXPECT_EQ(read.status, 1);
+  EXPECT_EQ(list_dir(dir_.path()), std::vector<std::string>{"old.res"});
+}
+
+// Windows users ask for help with "/?".
+TEST_F(WindowsNamesTest, ShowAnswersTheHelpMark) {
+  const ShowRun help = run_show({"/?"}, dir_.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: mivlo-show [--json] FILE\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
 }
 
 }  // namespace

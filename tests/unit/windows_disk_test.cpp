@@ -52,6 +52,21 @@ TEST(WindowsDisk, DriveOfDirectory) {
   }
 }
 
+// Behind "\\?\" or "\\.\" a drive letter names its drive as "A:" does, whatever the current
+// drive; such a path without a drive letter (a share, a device) lies on no diskette.
+TEST(WindowsDisk, DriveBehindADevicePrefix) {
+  const struct {
+    const char* path;
+    int drive;
+  } cases[] = {
+      {"\\\\?\\A:\\g.res", 0},    {"\\\\.\\b:\\g.res", 1},  {"//?/A:/g.res", 0},
+      {"\\\\?\\C:\\t\\a.res", 2}, {"\\\\?\\Z:\\a.res", 25}, {"\\\\?\\UNC\\server\\share\\a.res", 2},
+      {"\\\\.\\pipe\\a", 2},
+  };
+  WindowsDisk disk;
+  for (const auto& c : cases) EXPECT_EQ(drive_of_path(c.path, disk), c.drive) << c.path;
+}
+
 // `path` under a name without a drive letter that the system takes as the current directory:
 // the volume's GUID name on Windows, Wine's name of the Unix directory under Wine. Empty when
 // there is none.

@@ -1,6 +1,5 @@
 // Names between UTF-8 and UTF-16 on Windows: every UTF-16 name comes back unchanged, lone
-// surrogates included; bytes that are no such text are refused, never guessed at. And which
-// names are devices, written directly rather than replaced.
+// surrogates included; bytes that are no such text are refused, never guessed at.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,19 +55,6 @@ TEST(WindowsPath, TextThatDoesNotFitIsRefused) {
   EXPECT_FALSE(wide_to_utf8(L"abcd", 4, utf8, sizeof utf8));
   wchar_t wide[4];
   EXPECT_FALSE(utf8_to_wide("abcd", wide, 4));
-}
-
-TEST(WindowsPath, DeviceNames) {
-  const struct {
-    const char* path;
-    bool device;
-  } cases[] = {
-      {"NUL", true},         {"nul.res", true}, {"C:con", true},    {"dir\\Prn", true},
-      {"dir/aux.x.y", true}, {"COM1", true},    {"lpt9.res", true}, {"NULL", false},
-      {"COM0", false},       {"COM10", false},  {"LPT", false},     {"CO", false},
-      {"xnul", false},       {"nul\\x", false}, {"dir\\", false},   {"CONSOLE.res", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_device_name(c.path), c.device) << c.path;
 }
 
 // The program name is skipped as Windows reads it; what follows, blanks included, is the tail.

@@ -101,6 +101,13 @@ int WindowsDisk::current_drive() {
   return drive_of_directory(g_directory);
 }
 
+int WindowsDisk::drive_of_undesignated(const char* path) {
+  const std::size_t prefix = device_prefix_length(path);
+  if (prefix == 0) return current_drive();
+  const char letter = static_cast<char>(path[prefix] | 0x20);
+  return letter >= 'a' && letter <= 'z' && path[prefix + 1] == ':' ? letter - 'a' : 2;
+}
+
 std::uint8_t WindowsDisk::transfer(std::uint8_t service, const DiskRequest& request) {
   const unsigned code = request.drive & 0xFF;
   if (code > 1) return kStatusTimeOut;

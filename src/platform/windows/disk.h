@@ -12,6 +12,10 @@ class WindowsDisk final : public HostedDisk {
  public:
   // The drive of the process's current directory, 0 for A:; see drive_of_directory.
   int current_drive() override;
+  // "\\?\X:..." and "\\.\X:..." name drive X: as "X:..." does. Behind such a prefix without a
+  // drive letter (a share, a device) there is no diskette: 2, as for C:. Any other path without
+  // a designator lies on the current drive.
+  int drive_of_undesignated(const char* path) override;
 
   // Only drive codes 0 and 1 are tried, at most 18 sectors at a time. Statuses: 0x00 success;
   // 0x01 bad request (no sectors, more than 18, sector 0, no buffer); 0x02 sector cannot be

@@ -2,12 +2,9 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-
-#include "files/dos_paths.h"
 
 namespace mivlo {
 
@@ -110,21 +107,20 @@ bool to_wide_path(const char* path, wchar_t* out, std::size_t capacity) {
   return true;
 }
 
-bool is_device_name(const char* path) {
-  const char* name = path + dos_directory_length(path);
-  char base[5] = {};
-  std::size_t n = 0;
-  while (name[n] != '\0' && name[n] != '.' && n < 4) {
-    base[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[n])));
-    ++n;
-  }
-  if (name[n] != '\0' && name[n] != '.') return false;
-  if (n == 3) {
-    return std::strcmp(base, "CON") == 0 || std::strcmp(base, "NUL") == 0 ||
-           std::strcmp(base, "PRN") == 0 || std::strcmp(base, "AUX") == 0;
-  }
-  return n == 4 && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+std::size_t device_prefix_length(const char* path) {
+  const auto slash = [](char c) { return c == '\\' || c == '/'; };
+  return slash(path[0]) && slash(path[1]) && (path[2] == '?' || path[2] == '.') && slash(path[3])
+             ? 4
+             : 0;
+}
+
+bool backup_path(const char* path, char* out, std::size_t capacity) {
+  static constexpr char kSuffix[] = ".mivlo-old";
+  const std::size_t length = std::strlen(path);
+  if (length + sizeof kSuffix > capacity) return false;
+  std::memcpy(out, path, length);
+  std::memcpy(out + length, kSuffix, sizeof kSuffix);
+  return true;
 }
 
 const wchar_t* command_tail(const wchar_t* line) {

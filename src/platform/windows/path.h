@@ -23,11 +23,14 @@ bool utf8_to_wide(const char* text, wchar_t* out, std::size_t capacity);
 // limit, made absolute in the "\\?\" form that has no such limit.
 bool to_wide_path(const char* path, wchar_t* out, std::size_t capacity);
 
-// Whether the last part of `path` is a device name: CON, NUL, PRN, AUX, COM1 to COM9 or LPT1 to
-// LPT9, in any case, with or without an extension. Such a device exists in every directory and
-// cannot be replaced. A colon ends the directory part ("NUL:" is all directory), so the last
-// part never holds one.
-bool is_device_name(const char* path);
+// The length of a "\\?\" or "\\.\" prefix (either slash) at the start of `path`, else 0. Behind
+// it stands a drive ("\\?\A:\x"), a share ("\\?\UNC\server\share") or a device
+// ("\\.\PhysicalDrive0"); never a DOS device name such as NUL.
+std::size_t device_prefix_length(const char* path);
+
+// Where the old file stands while a replacement swaps it for the new one: `path` followed by
+// ".mivlo-old". False when that does not fit in `capacity`.
+bool backup_path(const char* path, char* out, std::size_t capacity);
 
 // What follows the program name in a command line, the name skipped as Windows reads it: a
 // quoted name runs to the closing quote, any other to the first blank or tab.

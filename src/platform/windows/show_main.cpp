@@ -2,6 +2,7 @@
 // as mivlo's, and the text goes out as UTF-16 where the output is a console.
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
 
 #include "host.h"
@@ -35,6 +36,8 @@ int main() {
     err.write(kTooLong, sizeof kTooLong - 1);
     return mivlo::show::kExitUsage;
   }
+  // "/?" is how Windows users ask a program for help.
+  if (argc == 2 && std::strcmp(g_argv[1], "/?") == 0) g_argv[1] = "--help";
   static mivlo::SystemFiles files;
   mivlo::show::ShowSystem system{out, err, files};
   return mivlo::show::run_show(argc, g_argv, system);

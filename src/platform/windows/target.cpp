@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "files/dos_paths.h"
 #include "files/temp_name.h"
@@ -14,22 +15,32 @@ namespace mivlo {
 
 namespace {
 
-// The temporary file the console handler must remove; armed only while the file exists. The
-// handler runs on a thread of its own, so these stay outside any object.
+// The temporary file the console handler must remove; armed only while the file exists and
+// before the swap that takes it in begins. The handler runs on a thread of its own, so these
+// stay outside any object.
 wchar_t g_cleanup_path[kWidePathCapacity];
 volatile LONG g_cleanup_armed = 0;
 
 // A path on its way to a wide call, and the three names of a replacement: the new file, the
-// target, and where the old file stays while they are swapped.
+// target, and NAME.mivlo-old, where the old file stands while they are swapped.
 wchar_t g_wide_path[kWidePathCapacity];
 wchar_t g_from[kWidePathCapacity];
 wchar_t g_to[kWidePathCapacity];
 char g_backup_path[kUtf8PathCapacity];
 wchar_t g_backup[kWidePathCapacity];
+WIN32_FIND_DATAW g_found;
+
+// What a replaced file keeps of its attributes; a read-only one is refused, and the archive bit
+// is set, as on any file written.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 BOOL WINAPI on_console_event(DWORD) {
   if (g_cleanup_armed) ::DeleteFileW(g_cleanup_path);
   return FALSE;  // the default handler then ends the process
+}
+
+void disarm_cleanup() {
+  ::InterlockedExchange(&g_cleanup_armed, 0);
 }
 
 std::uint32_t entropy() {
@@ -50,34 +61,90 @@ bool absent(const wchar_t* path) {
          ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+// NAME.mivlo-old for the target `path`, into g_backup; false when it cannot be named.
+bool name_backup(const char* path) {
+  return backup_path(path, g_backup_path, sizeof g_backup_path) &&
+         to_wide_path(g_backup_path, g_backup, kWidePathCapacity);
+}
+
+FileIdentity identity_at(const wchar_t* path) {
+  const HANDLE handle = ::CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const FileIdentity identity = identity_of(handle);
+  ::CloseHandle(handle);
+  return identity;
+}
+
 }  // namespace
 
 bool WindowsTarget::open(const char* path, const FileIdentity& source) {
   fd_ = -1;
   kind_ = Kind::temporary;
+  old_identity_ = {};
+  old_attributes_ = 0;
   const std::size_t length = std::strlen(path);
   if (length == 0 || length >= sizeof final_path_) return false;
   std::memcpy(final_path_, path, length + 1);
-
-  if (is_device_name(path)) {
-    fd_ = open_wide(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-    kind_ = Kind::device;
-    return fd_ >= 0;
-  }
-  if (names_no_file(path)) return false;  // names a directory
-
   if (!to_wide_path(path, g_wide_path, kWidePathCapacity)) return false;
-  const DWORD attributes = ::GetFileAttributesW(g_wide_path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return ::GetLastError() == ERROR_FILE_NOT_FOUND && create_temporary();
-  }
-  // A read-only file is refused, as the system refuses to open it for writing.
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return false;
 
+  // Opened for writing as it stands, which changes nothing: what answers is a file, a device or
+  // neither. A read-only file, a directory, or a file that another program holds without
+  // sharing it, refuses here, before anything is made.
+  const HANDLE handle =
+      ::CreateFileW(g_wide_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) return open_existing(handle, source);
+  // Nothing by that name: a new file, unless the name is only a directory ("DIR\").
+  if (::GetLastError() != ERROR_FILE_NOT_FOUND || names_no_file(path)) return false;
+  return name_backup(final_path_) && absent(g_backup) && create_temporary();
+}
+
+bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_CHAR: {
+      // NUL, CON, COM1: written where it stands, through the handle just opened.
+      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+      if (fd < 0) {
+        ::CloseHandle(handle);
+        return false;
+      }
+      fd_ = fd;
+      kind_ = Kind::device;
+      return true;
+    }
+    case FILE_TYPE_DISK:
+      break;
+    default:  // a volume or a raw disk ("\\.\A:", "\\.\PhysicalDrive0"), a pipe: no file to write
+      ::CloseHandle(handle);
+      return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool file = ::GetFileInformationByHandle(handle, &info) &&
+                    (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (file) old_identity_ = identity_of(handle);
+  ::CloseHandle(handle);
+  if (!file || !old_identity_.known) return false;
+  old_attributes_ = info.dwFileAttributes;
+
+  if (!spell_as_directory() || !name_backup(final_path_) || !absent(g_backup)) return false;
   if (create_temporary()) return true;
   // Only a directory we may not write forces writing the file in place.
   if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
   return open_in_place(source);
+}
+
+// The target's name as its directory spells it takes the place of the name typed, so that a
+// short alias ("PREC~YJJ.RES") or another letter case does not become the file's name.
+bool WindowsTarget::spell_as_directory() {
+  const std::size_t dir = dos_directory_length(final_path_);
+  if (std::strpbrk(final_path_ + dir, "*?") != nullptr) return false;  // a pattern, not a name
+  const HANDLE find = ::FindFirstFileW(g_wide_path, &g_found);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(find);
+  return wide_to_utf8(g_found.cFileName, std::wcslen(g_found.cFileName), final_path_ + dir,
+                      sizeof final_path_ - dir);
 }
 
 // Creates ".<name>.<random>.tmp" beside the target, exclusively; false with the system's error
@@ -94,8 +161,9 @@ bool WindowsTarget::create_temporary() {
     }
     if (!to_wide_path(temp_path_, g_wide_path, kWidePathCapacity)) return false;
     // Shared for deletion, so that the console handler can remove it while it is open.
-    const HANDLE handle = ::CreateFileW(g_wide_path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(g_wide_path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
       if (fd < 0) {
@@ -152,67 +220,91 @@ bool WindowsTarget::close() {
   return fd < 0 || ::_close(fd) == 0;  // closing also lets go of an in-place lock
 }
 
+bool WindowsTarget::finish_content() {
+  const DWORD kept = old_attributes_ & kKeptAttributes;
+  if (kept == 0) return true;
+  FILE_BASIC_INFO basic = {};  // times of 0 are left as they are
+  basic.FileAttributes = kept | FILE_ATTRIBUTE_ARCHIVE;
+  const HANDLE handle = handle_of(fd_);
+  BY_HANDLE_FILE_INFORMATION info;
+  return set_info_(handle, FileBasicInfo, &basic, sizeof basic) &&
+         ::GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & kKeptAttributes) == kept;
+}
+
 bool WindowsTarget::put_in_place() {
   if (!to_wide_path(temp_path_, g_from, kWidePathCapacity) ||
-      !to_wide_path(final_path_, g_to, kWidePathCapacity)) {
+      !to_wide_path(final_path_, g_to, kWidePathCapacity) || !name_backup(final_path_)) {
     discard();
     return false;
   }
-  // A new target has nothing to keep: the file is moved to its name, but never over a file
-  // that appeared there meanwhile, which is replaced as any existing target is.
-  if (absent(g_to)) {
-    if (::MoveFileExW(g_from, g_to, MOVEFILE_WRITE_THROUGH)) {
-      ::InterlockedExchange(&g_cleanup_armed, 0);
-      return true;
-    }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-      discard();
-      return false;
-    }
+  // NAME.mivlo-old is made first, and only where no other run has made it: one run at a time
+  // swaps a target, and a run that meets a swap in progress is refused.
+  const HANDLE reserved = ::CreateFileW(g_backup, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (reserved == INVALID_HANDLE_VALUE) {
+    discard();
+    return false;
   }
-  return replace_existing();
+  ::CloseHandle(reserved);
+  return old_identity_.known ? replace_existing() : move_new();
+}
+
+// A new target has nothing to keep: the file is moved to its name, never over a file that
+// appeared there meanwhile, whose attributes and security nobody looked at.
+bool WindowsTarget::move_new() {
+  const bool moved = ::MoveFileExW(g_from, g_to, MOVEFILE_WRITE_THROUGH);
+  if (moved) {
+    disarm_cleanup();
+  } else {
+    discard();
+  }
+  ::DeleteFileW(g_backup);
+  return moved;
 }
 
 // ReplaceFile gives the new file the old one's attributes, security and streams, as a rename
-// over it does on POSIX systems with those copied first. When it fails, nothing else may
-// replace the target: a move over it would drop all of that. It is handed a backup name for
-// the old file: without one, a swap that stops half way may have deleted the old file, or left
-// it under a name of the system's choosing; with one, the old file is either still in place
-// or under that name, from where it is put back.
+// over it does on POSIX systems with those copied first; without REPLACEFILE_IGNORE_MERGE_ERRORS
+// one it cannot keep fails it. When it fails, nothing else may replace the target: a move over
+// it would drop all of that. It moves the old file to NAME.mivlo-old, then the new one to NAME:
+// whatever stops it in between, the old file keeps a name that says what it is.
 bool WindowsTarget::replace_existing() {
-  const std::size_t dir = dos_directory_length(final_path_);
-  std::memcpy(g_backup_path, final_path_, dir);
-  const std::uint32_t seed = entropy();
-  bool named = false;
-  for (unsigned attempt = 0; attempt < 16 && !named; ++attempt) {
-    named = temporary_name(final_path_ + dir, temporary_number(seed, attempt), g_backup_path + dir,
-                           sizeof g_backup_path - dir) &&
-            to_wide_path(g_backup_path, g_backup, kWidePathCapacity) && absent(g_backup);
+  // From here the temporary file is what the swap takes in: Ctrl+C no longer removes it.
+  disarm_cleanup();
+  BOOL replaced = replace_(g_to, g_from, g_backup, 0, nullptr, nullptr);
+  const DWORD error = replaced ? 0 : ::GetLastError();
+  if ((error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) && is_old_file(g_to)) {
+    // A system that moves the old file only to a free name: the reservation makes way.
+    ::DeleteFileW(g_backup);
+    replaced = replace_(g_to, g_from, g_backup, 0, nullptr, nullptr);
   }
-  if (!named) {
-    discard();
-    return false;
-  }
-  if (replace_(g_to, g_from, g_backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    ::InterlockedExchange(&g_cleanup_armed, 0);
+  if (replaced) {
     ::DeleteFileW(g_backup);  // the old file, as ReplaceFile without a backup would delete it
     return true;
   }
-  if (absent(g_to) &&
-      (absent(g_backup) || !::MoveFileExW(g_backup, g_to, MOVEFILE_WRITE_THROUGH))) {
-    // The old file is gone from the target's name and cannot be put back: the temporary file
-    // holds the only copy of the new content, and stays.
-    ::InterlockedExchange(&g_cleanup_armed, 0);
+  if (is_old_file(g_to)) {
+    // Nothing moved: the reservation and the new content go.
+    ::DeleteFileW(g_backup);
+    ::DeleteFileW(g_from);
     return false;
   }
-  discard();
+  if (is_old_file(g_backup) && absent(g_to) &&
+      ::MoveFileExW(g_backup, g_to, MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileW(g_from);
+    return false;
+  }
+  // The old file stays as NAME.mivlo-old, which keeps every run away from the target until the
+  // user has put it back; the temporary file holds the only copy of the new content, and stays.
   return false;
+}
+
+bool WindowsTarget::is_old_file(const wchar_t* path) const {
+  return identity_at(path).same_as(old_identity_);
 }
 
 void WindowsTarget::discard() {
   if (g_cleanup_armed) ::DeleteFileW(g_cleanup_path);
-  ::InterlockedExchange(&g_cleanup_armed, 0);
+  disarm_cleanup();
 }
 
 // MoveFileEx is asked to write the new name through before it returns; ReplaceFile has no such

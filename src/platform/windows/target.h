@@ -1,6 +1,7 @@
 // The target on Windows: a temporary file beside it, put in its place with ReplaceFile (an
-// existing target) or MoveFileEx (a new one); or the target written where it stands. Paths are
-// whole UTF-8 paths, each turned into a wide path for every call.
+// existing target) or MoveFileEx (a new one); or the target written where it stands. What a
+// name is — a file, a device, a volume — is what the system says of the opened name, never
+// its spelling. Paths are whole UTF-8 paths, each turned into a wide path for every call.
 #pragma once
 
 #include <windows.h>
@@ -13,16 +14,24 @@
 namespace mivlo {
 
 // The system's call that puts a file in the place of an existing one, keeping the replaced
-// file's attributes, security and streams: ReplaceFileW, or a test's stand-in that fails.
+// file's attributes, security and streams: ReplaceFileW, or a test's stand-in.
 using ReplaceCall = BOOL(WINAPI*)(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup,
                                   DWORD flags, LPVOID exclude, LPVOID reserved);
+// The call that gives the new file the old one's attributes: SetFileInformationByHandle, or a
+// test's stand-in.
+using SetInfoCall = BOOL(WINAPI*)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                  DWORD size);
 
 // Holds two paths of up to 96 KiB each: an object for static storage, never for the stack.
 class WindowsTarget final : public Target {
  public:
-  explicit WindowsTarget(ReplaceCall replace = ::ReplaceFileW) : replace_(replace) {}
+  explicit WindowsTarget(ReplaceCall replace = ::ReplaceFileW,
+                         SetInfoCall set_info = ::SetFileInformationByHandle)
+      : replace_(replace), set_info_(set_info) {}
 
-  // Opens where the content for `path` goes; false as for Files::open_target.
+  // Opens where the content for `path` goes; false as for Files::open_target, and while
+  // NAME.mivlo-old stands beside the target: a swap of that target is in progress, or one
+  // stopped half way and the old file waits there for the user.
   bool open(const char* path, const FileIdentity& source);
 
   // Windows breaks off no write to deliver a signal: nothing is retried.
@@ -31,7 +40,9 @@ class WindowsTarget final : public Target {
   bool needs_sync() override;
   bool sync() override;
   bool close() override;
-  bool finish_content() override { return true; }  // writing undoes no attribute here
+  // Gives the new file the hidden and system attributes of the file it replaces (ReplaceFile
+  // does on Windows, not every implementation of it does), and checks that they took.
+  bool finish_content() override;
   bool put_in_place() override;
   void discard() override;
   void sync_directory() override;
@@ -41,16 +52,24 @@ class WindowsTarget final : public Target {
   enum class Kind {
     temporary,  // a fresh file beside the target, put in its place when complete
     in_place,   // an existing file truncated and written directly, locked while open
-    device,     // CON, NUL, COM1 and the like, written directly
+    device,     // a character device (NUL, CON, COM1), written directly
   };
 
+  bool open_existing(HANDLE handle, const FileIdentity& source);
+  bool spell_as_directory();
   bool create_temporary();
   bool open_in_place(const FileIdentity& source);
+  bool move_new();
   bool replace_existing();
+  bool is_old_file(const wchar_t* path) const;
 
   ReplaceCall replace_;
+  SetInfoCall set_info_;
   int fd_ = -1;
   Kind kind_ = Kind::temporary;
+  // The existing file: which it is, and its attributes; unknown for a new target.
+  FileIdentity old_identity_;
+  DWORD old_attributes_ = 0;
   char final_path_[kUtf8PathCapacity] = {};
   char temp_path_[kUtf8PathCapacity] = {};
 };
