@@ -52,8 +52,9 @@ function fate(record, version) {
   const c = record.conversion;
   if (version === 2) return { text: `In slot ${slot.number}`, dropped: false };
   if (!c) return { text: 'Not upgraded: the file is damaged', dropped: true };
-  if (c.kept) return { text: `Kept, in slot ${c.slot}`, dropped: false };
-  switch ((c.reason || '').replace(/-/g, '_')) {
+  switch (c.fate) {
+    case 'kept':
+      return { text: `Kept, in slot ${c.slot}`, dropped: false };
     case 'no_slot':
       return { text: `Left out: its slot number, ${slot.number}, is not one of 1 to 9`,
         dropped: true };
@@ -102,6 +103,10 @@ function showContents(doc) {
   const c = doc.conversion;
   if (doc.version === 1 && c && c.message === undefined) {
     summary += ` The upgrade keeps ${c.kept} and leaves out ${c.dropped}.`;
+  }
+  if (doc.uncertain) {
+    summary += ' Its bytes can be read as records in more than one way: what is shown below is' +
+      ' one reading and may not be what the file holds.';
   }
   $('summary').textContent = summary;
   const general = $('general');

@@ -157,12 +157,11 @@ function lowContrast(page) {
 // The phrase the page gives for a record's fate, from mivlo-show's JSON of the file.
 function expectedFate(record) {
   const c = record.conversion;
-  if (c.kept) return new RegExp(`Kept, in slot ${c.slot}`);
-  const reason = c.reason.replace(/-/g, '_');
-  if (reason === 'no_slot') {
+  if (c.fate === 'kept') return new RegExp(`Kept, in slot ${c.slot}`);
+  if (c.fate === 'no_slot') {
     return new RegExp(`Left out: its slot number, ${record.fields.find((f) => f.kind === 'slot').number}`);
   }
-  if (reason === 'blank_key') return /Left out: its key is blank/;
+  if (c.fate === 'blank_key') return /Left out: its key is blank/;
   return new RegExp(`Left out: record ${c.by} uses the same slot, ${c.slot}, later`);
 }
 
