@@ -67,9 +67,8 @@ date_tree() {  # DIR
 # A text file with CR LF line ends, converted to CHARSET on the way (iconv fails on a character
 # that the character set does not have). In it @VERSION@ stands for the version, @DATE@ for the
 # release date, and a line holding only @COPYRIGHT@ for docs/copyright.
-text_file() {  # SOURCE CHARSET DEST [BOM]
-  VERSION=$version DAY=$day COPYRIGHT_FILE=$src/docs/copyright BOM=${4:-} awk '
-    NR == 1 { printf "%s", ENVIRON["BOM"] }
+text_file() {  # SOURCE CHARSET DEST
+  VERSION=$version DAY=$day COPYRIGHT_FILE=$src/docs/copyright awk '
     $0 == "@COPYRIGHT@" {
       while ((getline line < ENVIRON["COPYRIGHT_FILE"]) > 0) printf "%s\r\n", line
       next
