@@ -1,4 +1,5 @@
-# Thin wrapper around CMake: `make`, `make demo`, `make check`.
+# Thin wrapper around CMake: `make`, `make demo`, `make check`. CONTRIBUTING.md has the table
+# of every target: what it does, what it needs, how long it takes.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Seconds each fuzz target runs in `make check` (when clang is present) and in `make fuzz`.
@@ -7,8 +8,10 @@ CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
 .PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-freedos check-bios clean install package web check-web
 
+# The two programs only, build/mivlo and build/mivlo-show; the tests are built by the targets
+# that run them.
 all: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target mivlo mivlo-show
 
 # A configure that failed leaves CMakeCache.txt but no build files: configure again unless the
 # files of a successful generate (cmake_install.cmake, whatever the generator) are there.
@@ -26,10 +29,10 @@ quiet_build = @echo "building $(1)$(if $(2), ($(2)))"; \
 	cmake --build $(1) -j $(JOBS) $(if $(2),--target $(2)) > $(1)/build.log 2>&1 || \
 	  { tail -n 60 $(1)/build.log; echo "build failed: see $(1)/build.log" >&2; exit 1; }
 
-# Only what the demo needs: the program itself.
+# Only what the demo needs: the two programs. It converts the sample and shows the new file.
 demo:
 	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
-	$(call quiet_build,$(BUILD),mivlo)
+	$(call quiet_build,$(BUILD),mivlo mivlo-show)
 	@sh examples/demo.sh $(BUILD)
 
 # The summary a check appends to: given by `make check` to the suites it runs, else each check
@@ -89,7 +92,8 @@ fuzz:
 	$(call end_summary,build-fuzz,fuzz)
 
 # The conversion against cp and dd on the same files; prints one table.
-bench: all
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target mivlo mivlo-show make_bench_file alternate
 	sh bench/run.sh $(BUILD)
 	@if $(MAKE) -s dos > /dev/null 2>&1; then \
 	  echo "MIVLO.COM: $$(wc -c < build-dos/MIVLO.COM) bytes (goal 24,576, limit 32,768)"; \
@@ -224,7 +228,8 @@ check-dos:
 
 # The FreeDOS part alone. FREEDOS_IMAGE names its boot diskette (an absolute path); without it
 # the part is skipped with a line that says so, except under CI=true, where that fails.
-check-freedos: all dos build-dos/FAULT.COM
+check-freedos: configure dos build-dos/FAULT.COM
+	cmake --build $(BUILD) -j $(JOBS) --target mivlo make_bench_file
 	sh tests/dos/check_freedos.sh $(DOS_TEST_ARGS)
 
 # The drive test booted under QEMU (SeaBIOS) and Bochs, headless, for every set-up of drive A:.
@@ -256,7 +261,8 @@ check-web: web
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos build-web dist
 
-# Installs bin/mivlo and the manual page under PREFIX (DESTDIR is honoured).
+# Installs under PREFIX (DESTDIR is honoured): bin/mivlo and bin/mivlo-show, their manual pages
+# in share/man/man1/, and format.md, changelog and copyright in share/doc/mivlo/.
 PREFIX ?= /usr/local
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -7,9 +7,9 @@
 #   peak memory   GNU time's maximum resident set size, mivlo against cp (median of 5)
 # then what mivlo-show costs on the largest file, as text and as JSON, beside the conversion
 # of the same file: instructions, wall time (alternating runs, its output to /dev/null) and
-# peak memory. The instruction counts of both views must be those README.md states, within a
-# tenth of a million (the precision it gives them to): a change that makes either cost more or
-# less fails here until the README says so.
+# peak memory. The instruction counts of both views must be those docs/performance.md states,
+# within a tenth of a million (the precision it gives them to): a change that makes either cost
+# more or less fails here until docs/performance.md says so.
 # Usage: bench/run.sh BUILD-DIR [RUNS]
 set -eu
 build=$1
@@ -23,7 +23,7 @@ if [ -n "$need" ]; then
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
 fi
 
-readme=$(cd "$(dirname "$0")/.." && pwd)/README.md
+readme=$(cd "$(dirname "$0")/.." && pwd)/docs/performance.md
 mivlo=$(cd "$build" && pwd)/mivlo
 show=$(cd "$build" && pwd)/mivlo-show
 tools=$(cd "$build/bench" && pwd)
@@ -70,7 +70,8 @@ echo "  peak KB:      $kb_0 -> $kb_64 -> $kb_255"
 echo
 echo "mivlo-show on the largest file, beside its conversion (goal: within 10 x its wall time):"
 # "`mivlo-show` on the largest file ...: 7.6 million instructions and 3,802 µs for the text
-# (...), 17.4 million and 5,717 µs for the JSON": the figures README.md gives, in millions.
+# (...), 17.4 million and 5,717 µs for the JSON": the figures docs/performance.md gives, in
+# millions.
 stated=$(tr '\n' ' ' < "$readme" | sed -n 's/.*`mivlo-show` on the largest file[^:]*: \([0-9.]*\) million instructions and [0-9,]* µs for the text[^,]*, \([0-9.]*\) million and .*/\1 \2/p')
 set -- $stated
 stated_text=${1:-none} stated_json=${2:-none}
@@ -88,11 +89,11 @@ for mode in text json; do
   stated=$stated_text
   [ "$mode" = json ] && stated=$stated_json
   if ! awk -v n="$ir_s" -v s="$stated" 'BEGIN { d = n / 1e6 - s; exit !(s != "none" && d <= 0.1 && d >= -0.1) }'; then
-    echo "  README.md states $stated million instructions for the $mode, measured $ir_s"
+    echo "  docs/performance.md states $stated million instructions for the $mode, measured $ir_s"
     untrue=1
   fi
 done
 if [ -n "$untrue" ]; then
-  echo "the figures of mivlo-show in README.md (Performance) are not those measured: update them" >&2
+  echo "the figures of mivlo-show in docs/performance.md are not those measured: update them" >&2
   exit 1
 fi

@@ -38,9 +38,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "mivlo reads a résumé data file in the version-1 binary layout of the ZLW
 résumé product and writes the same résumé in the version-2 layout, so that
 version 2 can open it. The new file is written beside its name, flushed to
-stable storage and renamed into place: a failure never leaves a half-written
-file, and a file converted in place stays intact until the new one is
-complete.
+stable storage and renamed into place, so a failure leaves the file it would
+replace as it was, also when both arguments name the same file. Only a file
+that cannot be replaced (another user's, or one in a directory that takes no
+new file) is written where it stands, and a failure there can leave it partly
+written; the old file itself is never written in place.
 .
 mivlo-show shows a file of either version as text or JSON, texts decoded
 from code page 437, and for a version-1 file which records the conversion

@@ -1,5 +1,6 @@
 #!/bin/sh
-# make demo: converts the bundled version-1 sample and shows what came out.
+# make demo: converts the bundled version-1 sample with mivlo, then shows with mivlo-show what
+# the conversion keeps of it and what the new file holds.
 set -eu
 build=${1:-build}
 old=examples/sample-v1.res
@@ -15,5 +16,10 @@ width=${#old}
 printf "  %-${width}s  %6s bytes (version 1)\n" "$old" "$(wc -c < "$old")"
 printf "  %-${width}s  %6s bytes (version 2)\n" "$new" "$(wc -c < "$new")"
 echo
-echo "The new file's first 32 bytes (signature RESUM, 0x90, '2', 0x1A, then the six counts):"
-od -A d -t x1z -N 32 "$new"
+echo "What the conversion keeps of the old file, record by record:"
+echo "\$ $build/mivlo-show $old | grep -E 'kept|dropped|^conversion'"
+"$build/mivlo-show" "$old" | grep -E 'kept|dropped|^conversion'
+echo
+echo "The new file, field by field:"
+echo "\$ $build/mivlo-show $new"
+"$build/mivlo-show" "$new"

@@ -9,9 +9,10 @@
 #   mivlo-VERSION-linux-MACHINE.tar.gz  one directory of that name laid out as cmake --install
 #                                       lays out a prefix (bin/, share/man/man1/,
 #                                       share/doc/mivlo/), the programs stripped, plus the README
-#   mivlo-VERSION-windows-x64.zip       mivlo.exe and mivlo-show.exe (stripped), README.txt,
-#                                       format.txt and copyright.txt in UTF-8 with a byte order
-#                                       mark and CR LF
+#   mivlo-VERSION-windows-x64.zip       mivlo.exe and mivlo-show.exe (stripped), README.txt
+#                                       (the Windows guide, docs/windows.txt, plain ASCII),
+#                                       format.txt and copyright.txt (UTF-8), with CR LF and no
+#                                       byte-order mark
 #   mivlo-VERSION-dos.zip               a FreeDOS package, 8.3 names: APPINFO/MIVLO.LSM (ASCII),
 #                                       BIN/MIVLO.COM, DOC/MIVLO/MIVLO.TXT (the guide for DOS,
 #                                       code page 437), texts with CR LF
@@ -66,9 +67,8 @@ date_tree() {  # DIR
 # A text file with CR LF line ends, converted to CHARSET on the way (iconv fails on a character
 # that the character set does not have). In it @VERSION@ stands for the version, @DATE@ for the
 # release date, and a line holding only @COPYRIGHT@ for docs/copyright.
-text_file() {  # SOURCE CHARSET DEST [BOM]
-  VERSION=$version DAY=$day COPYRIGHT_FILE=$src/docs/copyright BOM=${4:-} awk '
-    NR == 1 { printf "%s", ENVIRON["BOM"] }
+text_file() {  # SOURCE CHARSET DEST
+  VERSION=$version DAY=$day COPYRIGHT_FILE=$src/docs/copyright awk '
     $0 == "@COPYRIGHT@" {
       while ((getline line < ENVIRON["COPYRIGHT_FILE"]) > 0) printf "%s\r\n", line
       next
@@ -89,17 +89,17 @@ date_tree "$tmp/$linux"
 (cd "$tmp" && tar --sort=name --owner=0 --group=0 --numeric-owner --mode='u=rwX,go=rX' \
   -cf - "$linux") | gzip -9n > "$dist/$linux.tar.gz"
 
-# --- Windows: the programs and the texts Notepad shows as they are ----------------------------
+# --- Windows: the programs, the guide and the texts Notepad shows as they are -----------------
 windows_zip=mivlo-$version-windows-x64.zip
 # The strip program writes the time into a Windows program's header: the release date.
 SOURCE_DATE_EPOCH=$epoch cmake --install "$windows" --prefix "$tmp/windows-prefix" --strip \
   > /dev/null
 mkdir "$tmp/windows"
 cp "$tmp/windows-prefix/bin/mivlo.exe" "$tmp/windows-prefix/bin/mivlo-show.exe" "$tmp/windows/"
-bom=$(printf '\357\273\277')
-text_file "$src/README.md" UTF-8 "$tmp/windows/README.txt" "$bom"
-text_file "$src/docs/format.md" UTF-8 "$tmp/windows/format.txt" "$bom"
-text_file "$src/docs/copyright" UTF-8 "$tmp/windows/copyright.txt" "$bom"
+# No byte-order mark: the guide is ASCII, and Notepad reads UTF-8 without one.
+text_file "$src/docs/windows.txt" ASCII "$tmp/windows/README.txt"
+text_file "$src/docs/format.md" UTF-8 "$tmp/windows/format.txt"
+text_file "$src/docs/copyright" UTF-8 "$tmp/windows/copyright.txt"
 date_tree "$tmp/windows"
 (cd "$tmp/windows" && TZ=UTC zip -X -9 -q "$dist/$windows_zip" \
   mivlo.exe mivlo-show.exe README.txt format.txt copyright.txt)

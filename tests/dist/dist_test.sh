@@ -6,7 +6,8 @@
 # - DIST holds the Debian package, the four archives and SHA256SUMS, named with the project
 #   version (read here from CMakeLists.txt), and nothing else; the sums hold and cover the four.
 # - Each archive holds exactly the names it should (for DOS, 8.3 names in capitals), its texts
-#   with the line ends of their system.
+#   with the line ends of their system; the Windows texts have no byte-order mark, and its
+#   README.txt is the Windows guide, plain ASCII of at most 79 columns.
 # - The programs of the Debian package, of the Linux archive and, under Wine, of the Windows
 #   zip convert examples/sample-v1.res byte for byte as NATIVE-BUILD/mivlo does, refuse a
 #   version-2 file with the program's message, show the sample as tests/show/sample.txt holds,
@@ -155,16 +156,21 @@ same_names "$tmp/names" "$windows_zip" mivlo.exe mivlo-show.exe README.txt forma
   copyright.txt
 mkdir "$tmp/windows folder"
 unzip -q "$dist/$windows_zip" -d "$tmp/windows folder"
-bom=$(printf '\357\273\277')
-for pair in README.txt:README.md format.txt:docs/format.md copyright.txt:docs/copyright; do
+for pair in README.txt:docs/windows.txt format.txt:docs/format.md copyright.txt:docs/copyright; do
   text="$tmp/windows folder/${pair%%:*}"
   source=$src/${pair#*:}
   crlf_lines "$text" || fail "$windows_zip: ${pair%%:*} has a line end other than CR LF"
-  [ "$(head -c 3 "$text")" = "$bom" ] || fail "$windows_zip: ${pair%%:*} has no byte order mark"
-  # Without the mark and the CRs: the source's bytes.
-  tail -c +4 "$text" | tr -d '\r' | cmp -s - "$source" ||
+  [ "$(head -c 3 "$text")" != "$(printf '\357\273\277')" ] ||
+    fail "$windows_zip: ${pair%%:*} begins with a byte-order mark"
+  # Without the CRs: the source's bytes, the version in place.
+  tr -d '\r' < "$text" > "$tmp/text-lf"
+  sed "s/@VERSION@/$version/g" "$source" | cmp -s - "$tmp/text-lf" ||
     fail "$windows_zip: ${pair%%:*} is not ${pair#*:}"
 done
+readme_txt="$tmp/windows folder/README.txt"
+[ "$(stray_bytes "$readme_txt" '\040-\176')" = 0 ] || fail "README.txt is not plain ASCII"
+tr -d '\r' < "$readme_txt" | LC_ALL=C awk 'length > 79 { bad = 1 } END { exit bad }' ||
+  fail "README.txt has lines wider than 79 columns"
 [ -n "${WINEPREFIX:-}" ] || WINEPREFIX=$tmp/wine
 export WINEPREFIX
 WINEDEBUG=${WINEDEBUG:--all}
