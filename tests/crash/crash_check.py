@@ -48,7 +48,7 @@ def mkfs_ext4(image, size):
 
 def mkfs_fat(bits):
     def make(image, size):
-        run(["mkfs.fat", "-F", str(bits), image, str(size // 1024)], quiet=True)
+        run(["mkfs.fat", "-F", str(bits), image, str(size // 1024)])
     return make
 
 
@@ -106,8 +106,10 @@ def cases(source, old_target, new_large):
 CI_PART = ("ext4/existing", "vfat/existing", "vfat/control-mv")
 
 
-def run(argv, quiet=False, check=True, **kwargs):
-    result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kwargs)
+def run(argv, check=True, output_only=False, **kwargs):
+    """Runs a tool; with output_only, its standard output alone (a file's bytes)."""
+    errors = subprocess.DEVNULL if output_only else subprocess.STDOUT
+    result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=errors, **kwargs)
     if check and result.returncode != 0:
         sys.stdout.write(result.stdout.decode(errors="replace"))
         raise RuntimeError(f"{argv[0]} failed with status {result.returncode}")
@@ -263,23 +265,26 @@ def crash_states(entries, fs_size, seed):
 
 def read_ext4(image, target):
     run(["e2fsck", "-fy", image], check=False)
-    listing = run(["debugfs", "-R", "ls -p /", image], check=False).stdout.decode(errors="replace")
+    listing = run(["debugfs", "-R", "ls -p /", image], check=False, output_only=True)
+    listing = listing.stdout.decode(errors="replace")
     names = [line.split("/")[5] for line in listing.splitlines() if line.count("/") >= 6]
     content = None
     if target in names:
-        content = run(["debugfs", "-R", f"cat /{target}", image], check=False).stdout
+        content = run(["debugfs", "-R", f"cat /{target}", image], check=False,
+                      output_only=True).stdout
     return names, content
 
 
 def read_fat(image, target, repair):
     if repair:
         run(["fsck.fat", "-a", "-w", image], check=False)
-    listing = run(["mdir", "-b", "-i", image, "::/"], check=False, env=FSCK_ENV)
+    listing = run(["mdir", "-b", "-i", image, "::/"], check=False, output_only=True, env=FSCK_ENV)
     names = [line[len("::/"):] for line in listing.stdout.decode(errors="replace").splitlines()
              if line.startswith("::/")]
     content = None
     if any(name.upper() == target.upper() for name in names):
-        result = run(["mcopy", "-n", "-i", image, f"::/{target}", "-"], check=False, env=FSCK_ENV)
+        result = run(["mcopy", "-n", "-i", image, f"::/{target}", "-"], check=False,
+                     output_only=True, env=FSCK_ENV)
         content = result.stdout if result.returncode == 0 else b"\0unreadable"
     return names, content
 
