@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
-.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-freedos check-bios clean install package
+.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-freedos check-bios check-crash clean install package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -46,7 +46,8 @@ SUITE = sh tests/check/run_suite.sh
 # with a summary whose last line is "N passed, M failed".
 NOT_RUN_BY_CHECK = "make check-windows (the Windows build under Wine)" \
   "make check-dos (MS-DOS: DOSBox, FreeDOS under QEMU, the BIOS drive test)" \
-  "make package (the Debian package and lintian)"
+  "make package (the Debian package and lintian)" \
+  "make check-crash (power cuts replayed on ext4 and FAT in a Linux guest under QEMU)"
 check:
 	@mkdir -p $(BUILD)
 	@MAKE="$(MAKE)" sh tests/check/run_checks.sh $(BUILD)/check-summary.txt \
@@ -230,8 +231,27 @@ check-freedos: all dos build-dos/FAULT.COM
 check-bios: build-dos/BOOT.IMG
 	sh tests/bios/check_bios.sh build-dos/BOOT.IMG
 
+# Power cuts: conversions recorded write by write in a Linux guest under QEMU, each log replayed
+# into the disks a cut could leave and the target classed in every one (tests/crash/). The
+# guest's kernel is fetched with apt-get download into build-crash/. CRASH_PART=ci runs the
+# short part that .ci/run runs.
+CRASH_PART ?= all
+CRASH_TOOLS = qemu-system-x86_64:qemu-system-x86 mke2fs:e2fsprogs debugfs:e2fsprogs \
+  mkfs.fat:dosfstools fsck.fat:dosfstools mcopy:mtools cpio:cpio python3:python3
+check-crash:
+	@missing=; for pair in $(CRASH_TOOLS); do command -v $${pair%%:*} > /dev/null || \
+	  missing="$$missing $${pair\#*:}"; done; [ -f /bin/busybox ] || missing="$$missing busybox-static"; \
+	[ -z "$$missing" ] || { echo "make check-crash needs these Debian packages:$$missing" >&2; exit 1; }
+	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	$(call quiet_build,$(BUILD),mivlo)
+	@! readelf -l $(BUILD)/mivlo | grep -q 'program interpreter' || { echo "make check-crash" \
+	  "runs $(BUILD)/mivlo in a guest without a C library: configure with -DMIVLO_STATIC=ON" >&2; exit 1; }
+	@sh tests/crash/build_guest.sh build-crash/guest
+	@python3 tests/crash/crash_check.py --guest build-crash/guest --mivlo $(BUILD)/mivlo \
+	  --work build-crash/work --part $(CRASH_PART)
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos dist
+	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos build-crash dist
 
 # Installs bin/mivlo and the manual page under PREFIX (DESTDIR is honoured).
 PREFIX ?= /usr/local

@@ -8,6 +8,7 @@ Usage: crash_check.py --guest DIR --mivlo BINARY --work DIR [--part ci|all] [CAS
 """
 
 import argparse
+import hashlib
 import io
 import os
 import random
@@ -144,61 +145,72 @@ def job_script(case, fs, mark_block):
     return "\n".join(lines) + "\n"
 
 
-def record(case, guest, mivlo, work, expected_new):
-    fs = FILE_SYSTEMS[case.fs]
-    disk = os.path.join(work, "disk.img")
-    start = os.path.join(work, "start.img")
-    log = os.path.join(work, "log.bin")
-    job = os.path.join(work, "job.tar")
-    for path in (disk, log):
-        if os.path.exists(path):
-            os.unlink(path)
-    with open(disk, "wb") as f:
-        f.truncate(fs.size + MARK_SIZE)
-    fs.mkfs(disk, fs.size)
-    shutil.copyfile(disk, start)
-    open(log, "wb").close()
-
-    with tarfile.open(job, "w") as tar:
-        def add(name, data, mode=0o644):
+def make_job(path, files):
+    """The guest's job disk: a tar archive of `files` ({name: bytes}), in whole sectors."""
+    with tarfile.open(path, "w") as tar:
+        for name, data in files.items():
             info = tarfile.TarInfo(name)
             info.size = len(data)
-            info.mode = mode
+            info.mode = 0o755
             tar.addfile(info, io.BytesIO(data))
-        add("job.sh", job_script(case, fs, fs.size // MARK_SIZE).encode())
-        with open(mivlo, "rb") as f:
-            add("mivlo", f.read(), 0o755)
-        for name, data in case.files.items():
-            if name.startswith("job-"):
-                add(data, expected_new)
-            else:
-                add(name, data)
-    # The job disk's size must be whole sectors.
-    with open(job, "ab") as f:
-        f.truncate(-(-os.path.getsize(job) // 512) * 512)
+    with open(path, "ab") as f:
+        f.truncate(-(-os.path.getsize(path) // 512) * 512)
 
+
+def boot(guest, disk, log, job, console_path):
+    """Runs the guest on `disk` (through blklogwrites into `log` when given) with the job disk;
+    returns its console output."""
+    if log:
+        drive = [
+            "-blockdev", f"driver=file,filename={log},node-name=l0",
+            "-blockdev", "driver=blklogwrites,file=d0,log=l0,log-sector-size=512,node-name=lw",
+        ]
+        disk_node = "lw"
+    else:
+        drive, disk_node = [], "d0"
     argv = [
         "qemu-system-x86_64", "-accel", "tcg", "-m", "512", "-smp", "1", "-nographic",
         "-no-reboot", "-nic", "none", "-kernel", os.path.join(guest, "vmlinuz"),
         "-initrd", os.path.join(guest, "initrd.gz"),
         "-append", "console=ttyS0 panic=-1 quiet loglevel=3",
-        "-blockdev", f"driver=file,filename={disk},node-name=d0",
-        "-blockdev", f"driver=file,filename={log},node-name=l0",
-        "-blockdev", "driver=blklogwrites,file=d0,log=l0,log-sector-size=512,node-name=lw",
-        "-device", "virtio-blk-pci,drive=lw,write-cache=on,discard=off,write-zeroes=off,addr=0x4",
+        "-blockdev", f"driver=file,filename={disk},node-name=d0", *drive,
+        "-device", f"virtio-blk-pci,drive={disk_node},write-cache=on,discard=off,"
+                   "write-zeroes=off,addr=0x4",
         "-blockdev", f"driver=file,filename={job},node-name=j0,read-only=on",
         "-device", "virtio-blk-pci,drive=j0,addr=0x5",
     ]
-    began = time.monotonic()
     result = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, timeout=BOOT_TIMEOUT)
     console = result.stdout.decode(errors="replace")
-    with open(os.path.join(work, "console.log"), "w") as f:
+    with open(console_path, "w") as f:
         f.write(console)
-    status = re.search(r"CRASH-GUEST: action status (\d+)", console)
-    if not status:
-        raise RuntimeError(f"the guest did not run the job (see {work}/console.log)")
-    return int(status.group(1)), time.monotonic() - began
+    if "CRASH-GUEST: action status" not in console:
+        raise RuntimeError(f"the guest did not run its job (see {console_path})")
+    return console
+
+
+def record(case, guest, mivlo, work, expected_new):
+    """Records the case; returns the action's exit status."""
+    fs = FILE_SYSTEMS[case.fs]
+    disk = os.path.join(work, "disk.img")
+    log = os.path.join(work, "log.bin")
+    if os.path.exists(disk):
+        os.unlink(disk)
+    with open(disk, "wb") as f:
+        f.truncate(fs.size + MARK_SIZE)
+    fs.mkfs(disk, fs.size)
+    shutil.copyfile(disk, os.path.join(work, "start.img"))
+    open(log, "wb").close()
+    files = {"job.sh": job_script(case, fs, fs.size // MARK_SIZE).encode()}
+    with open(mivlo, "rb") as f:
+        files["mivlo"] = f.read()
+    for name, data in case.files.items():
+        files[data if name.startswith("job-") else name] = (
+            expected_new if name.startswith("job-") else data)
+    job = os.path.join(work, "job.tar")
+    make_job(job, files)
+    console = boot(guest, disk, log, job, os.path.join(work, "console.log"))
+    return int(re.search(r"CRASH-GUEST: action status (\d+)", console).group(1))
 
 
 # --- crash states ------------------------------------------------------------------------------
@@ -322,30 +334,97 @@ def check_state(fs, case, image_path, old, new):
     return (bad[0] if bad else sorted(classes)[-1]), leftovers(names)
 
 
+# --- a fresh guest mount -----------------------------------------------------------------------
+
+class StatesDisk:
+    """Every distinct state, one after another in one sparse file, for one guest to mount each
+    through a loop device: what a plain mount reads, without fsck, may differ from what the
+    host's tools read after repair."""
+
+    def __init__(self, path):
+        self.path = path
+        self.entries = []  # (offset, mount type, target)
+        self.file = open(path, "wb")
+
+    def add(self, image, fs, target):
+        offset = self.file.seek(0, os.SEEK_END)
+        offset = -(-offset // MARK_SIZE) * MARK_SIZE
+        chunk = 64 << 10
+        zero = bytes(chunk)
+        view = memoryview(image)
+        for at in range(0, len(image), chunk):
+            if view[at : at + chunk] != zero[: len(view[at : at + chunk])]:
+                self.file.seek(offset + at)
+                self.file.write(view[at : at + chunk])
+        self.file.truncate(max(self.file.seek(0, os.SEEK_END), offset + len(image)))
+        self.entries.append((offset, fs.mount_type, target))
+        return len(self.entries) - 1
+
+    def check(self, guest, work):
+        """Mounts every state in one guest; returns {index: the target's md5, "-" when there is
+        no such file, "unreadable" or "unmountable"}."""
+        self.file.close()
+        manifest = "".join(f"{i} {off} {kind} {target}\n"
+                           for i, (off, kind, target) in enumerate(self.entries))
+        script = (
+            "echo\n"  # the console's first line follows the firmware's without a break
+            "while read -r i off kind target; do\n"
+            "  losetup -o \"$off\" /dev/loop0 /dev/vda || { echo \"STATE $i unmountable\"; continue; }\n"
+            "  if mount -t \"$kind\" /dev/loop0 /mnt 2>/dev/null; then\n"
+            "    if [ -f \"/mnt/$target\" ]; then\n"
+            "      sum=$(md5sum < \"/mnt/$target\" 2>/dev/null | cut -d' ' -f1)\n"
+            "      [ -n \"$sum\" ] || sum=unreadable\n"
+            "    else sum=-; fi\n"
+            "    echo \"STATE $i $sum\"\n"
+            "    umount /mnt\n"
+            "  else echo \"STATE $i unmountable\"; fi\n"
+            "  losetup -d /dev/loop0\n"
+            "done < /job/manifest\n"
+            "echo \"CRASH-GUEST: action status 0\"\n"
+        )
+        job = os.path.join(work, "mount-job.tar")
+        make_job(job, {"job.sh": script.encode(), "manifest": manifest.encode()})
+        console = boot(guest, self.path, None, job, os.path.join(work, "mount-console.log"))
+        found = {}
+        for match in re.finditer(r"^STATE (\d+) (\S+)\r?$", console, re.M):
+            found[int(match.group(1))] = match.group(2)
+        return found
+
+
+def mount_class(digest, old, new):
+    if digest is None:
+        return "unchecked"
+    if digest in ("unmountable", "unreadable"):
+        return "torn"
+    if digest == "-":
+        return "old" if old is None else "missing"
+    content_class = {hashlib.md5(new).hexdigest(): "new"}
+    if old is not None:
+        content_class[hashlib.md5(old).hexdigest()] = "old"
+    if digest == hashlib.md5(b"").hexdigest():
+        return content_class.get(digest, "empty")
+    return content_class.get(digest, "torn")
+
+
 # --- the run -----------------------------------------------------------------------------------
 
 class Result:
     def __init__(self, case):
         self.case = case
-        self.counts = {}
-        self.bad_at_flush = 0
-        self.bad_between = 0
-        self.leftover_states = 0
-        self.left_at_end = False
-        self.saved_states = 0
-        self.after_return = "-"
+        self.states = []  # (state, host class, temporary files, saved chains, index on the disk)
+        self.classes = []
         self.passed = False
         self.note = ""
         self.seconds = 0.0
 
 
-def run_case(case, guest, mivlo, work_root, expected_new):
+def run_case(case, guest, mivlo, work_root, expected_new, states_disk):
     fs = FILE_SYSTEMS[case.fs]
     work = os.path.join(work_root, case.name.replace("/", "-"))
     os.makedirs(work, exist_ok=True)
     result = Result(case)
     began = time.monotonic()
-    status, _ = record(case, guest, mivlo, work, expected_new)
+    status = record(case, guest, mivlo, work, expected_new)
     if status != 0:
         result.note = f"the action ended with status {status}"
         return result
@@ -360,51 +439,63 @@ def run_case(case, guest, mivlo, work_root, expected_new):
         result.note = "replaying the whole log does not give the recorded disk"
         return result
 
-    states = crash_states(entries, fs.size, seed=case.name)
     start_index = next(e.index for e in entries if e.data.startswith(MARK_TEXT) and
                        e.offset >= fs.size)
     start = logwrites.replay(first, entries[: start_index + 1])
     image_path = os.path.join(work, "state.img")
-    open(os.path.join(work, "bad-states.txt"), "w").close()
-    for state in states:
-        with open(image_path, "wb") as f:
-            f.write(logwrites.replay(start, state.writes))
-        kind, (left, saved) = check_state(fs, case, image_path, case.old, expected_new)
-        result.saved_states += 1 if saved else 0
-        result.counts[kind] = result.counts.get(kind, 0) + 1
-        bad = kind not in ("old", "new")
-        if state.kind == "return":
-            result.after_return = kind
-        if bad and state.kind in ("flush", "return"):
-            result.bad_at_flush += 1
-        elif bad:
-            result.bad_between += 1
-        if left:
-            result.leftover_states += 1
-            if state.kind == "return" or state.label == "unmounted":
-                result.left_at_end = True
-        if bad:
-            with open(os.path.join(work, "bad-states.txt"), "a") as f:
-                f.write(f"{kind}: {state.kind}, {state.label}"
-                        f"{', fsck.fat saved a chain' if saved else ''}\n")
-
-    # The goal: on a journalled or copy-on-write file system every state is whole; on FAT,
-    # which cannot make the rename's own writes atomic, every state at a flush is, and the
-    # states between flushes are reported. A control passes when it shows a bad state.
-    any_bad = result.bad_at_flush + result.bad_between > 0
-    if case.control:
-        result.passed = any_bad
-        if not any_bad:
-            result.note = "the control showed no bad state"
-    elif fs.kind == "fat":
-        result.passed = result.bad_at_flush == 0 and result.after_return == "new"
-    else:
-        result.passed = not any_bad and result.after_return == "new"
-    if not case.control and result.left_at_end:
-        result.passed = False
-        result.note = "a temporary file is left once the program has returned"
+    seen = {}  # a state's digest: what it was found to be
+    for state in crash_states(entries, fs.size, seed=case.name):
+        image = logwrites.replay(start, state.writes)
+        digest = hashlib.sha256(image).digest()
+        if digest not in seen:
+            with open(image_path, "wb") as f:
+                f.write(image)
+            kind, (left, saved) = check_state(fs, case, image_path, case.old, expected_new)
+            seen[digest] = (kind, left, saved, states_disk.add(image, fs, case.target))
+        result.states.append((state, *seen[digest]))
     result.seconds = time.monotonic() - began
     return result
+
+
+def judge(result, mounted, expected_new, work_root):
+    """The goal: on a journalled file system every state is whole; on FAT, which cannot make the
+    rename's own writes atomic, every state at a flush is, and the states between flushes are
+    reported. After the program has returned, no temporary file is left. A control passes
+    when it shows a bad state."""
+    case = result.case
+    fs = FILE_SYSTEMS[case.fs]
+    work = os.path.join(work_root, case.name.replace("/", "-"))
+    with open(os.path.join(work, "bad-states.txt"), "w") as report:
+        for state, host, left, saved, index in result.states:
+            guest = mount_class(mounted.get(index), case.old, expected_new)
+            bad = sorted({host, guest} - {"old", "new"})
+            kind = bad[0] if bad else host
+            result.classes.append((state, kind, left, saved))
+            if bad:
+                report.write(f"{kind}: {state.kind}, {state.label} (host {host}, mounted "
+                             f"{guest}){', fsck.fat saved a chain' if saved else ''}\n")
+    if result.note:
+        return
+    bad_at_flush, bad_between, left_at_end, after_return = summary(result)
+    if case.control:
+        result.passed = bad_at_flush + bad_between > 0
+        if not result.passed:
+            result.note = "the control showed no bad state"
+        return
+    result.passed = bad_at_flush == 0 and after_return == "new" and not left_at_end
+    if fs.kind != "fat":
+        result.passed = result.passed and bad_between == 0
+    if left_at_end:
+        result.note = "a temporary file is left once the program has returned"
+
+
+def summary(result):
+    bad = [(s, k) for s, k, _, _ in result.classes if k not in ("old", "new")]
+    bad_at_flush = sum(1 for s, _ in bad if s.kind in ("flush", "return"))
+    left_at_end = any(left for s, _, left, _ in result.classes
+                      if s.kind == "return" or s.label == "unmounted")
+    after_return = next((k for s, k, _, _ in result.classes if s.kind == "return"), "-")
+    return bad_at_flush, len(bad) - bad_at_flush, left_at_end, after_return
 
 
 def main():
@@ -436,31 +527,50 @@ def main():
     if len(chosen) != len(wanted):
         sys.exit(f"unknown case among: {' '.join(wanted)}")
 
+    began = time.monotonic()
+    states_disk = StatesDisk(os.path.join(args.work, "states.img"))
     results = []
     for case in chosen:
-        print(f"crash: {case.name} ...", flush=True)
+        print(f"crash: recording and replaying {case.name}", flush=True)
         try:
-            result = run_case(case, args.guest, args.mivlo, args.work, expected_new)
+            result = run_case(case, args.guest, args.mivlo, args.work, expected_new, states_disk)
         except (RuntimeError, subprocess.TimeoutExpired, ValueError) as error:
             result = Result(case)
             result.note = str(error)
         results.append(result)
-        print(f"crash: {case.name}: {'passed' if result.passed else 'FAILED'} "
-              f"({result.seconds:.0f} s) {result.note}", flush=True)
+    print(f"crash: mounting {len(states_disk.entries)} distinct states in a fresh guest",
+          flush=True)
+    try:
+        mounted = states_disk.check(args.guest, args.work)
+    except (RuntimeError, subprocess.TimeoutExpired) as error:
+        print(f"crash: {error}")
+        mounted = {}
+    for result in results:
+        judge(result, mounted, expected_new, args.work)
+    if len(mounted) != len(states_disk.entries):
+        for result in results:
+            result.passed = False
+            result.note = result.note or "not every state was mounted in the guest"
 
     print()
     header = ("case", "states", "old", "new", "missing", "empty", "torn", "bad at flush",
               "bad between", "temp left", "FSCK*.REC", "after return", "verdict")
     rows = []
     for r in results:
-        counts = [str(r.counts.get(k, 0)) for k in ("old", "new", "missing", "empty", "torn")]
+        kinds = [k for _, k, _, _ in r.classes]
+        counts = [str(kinds.count(k)) for k in ("old", "new", "missing", "empty", "torn")]
+        bad_at_flush, bad_between, _, after_return = summary(r)
         verdict = ("passed" if r.passed else "FAILED") + (" (control)" if r.case.control else "")
-        rows.append((r.case.name, str(sum(r.counts.values())), *counts, str(r.bad_at_flush),
-                     str(r.bad_between), str(r.leftover_states), str(r.saved_states),
-                     r.after_return, verdict))
+        rows.append((r.case.name, str(len(kinds)), *counts, str(bad_at_flush), str(bad_between),
+                     str(sum(1 for c in r.classes if c[2])),
+                     str(sum(1 for c in r.classes if c[3])), after_return, verdict))
     widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
     for row in [header] + rows:
         print("  ".join(cell.ljust(widths[i]) for i, cell in enumerate(row)).rstrip())
+    for r in results:
+        if r.note:
+            print(f"{r.case.name}: {r.note}")
+    print(f"{len(states_disk.entries)} distinct states; {time.monotonic() - began:.0f} s")
     passed = sum(1 for r in results if r.passed)
     print(f"{passed} passed, {len(results) - passed} failed")
     return 0 if passed == len(results) else 1
