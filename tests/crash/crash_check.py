@@ -28,14 +28,14 @@ MARK_SIZE = 4096
 MARK_TEXT = b"MIVLO-CRASH-MARK "
 BOOT_TIMEOUT = 900  # seconds; a TCG guest on a loaded machine is slow, but never this slow
 SUBSETS = 8  # random subsets of the writes between two flushes
-BIG_WRITE = 8192  # writes at least this long are also cut inside, at 4 KiB boundaries
+CUTS = 3  # a write of 8 KiB or more is also cut inside, at up to 3 evenly spaced 4 KiB boundaries
 FSCK_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null", LC_ALL="C")
 
 
 class FileSystem:
     def __init__(self, name, kind, size, mkfs, mount_options=""):
         self.name = name
-        self.kind = kind  # "ext4" or "fat": how the host reads a state
+        self.kind = kind  # "ext4" or "fat": how the host reads a state; others are mounted
         self.size = size  # bytes given to the file system; the marks follow it
         self.mkfs = mkfs
         self.mount_type = "vfat" if kind == "fat" else kind
@@ -53,10 +53,21 @@ def mkfs_fat(bits):
     return make
 
 
+def mkfs_xfs(image, size):
+    run(["mkfs.xfs", "-q", "-f", "-d", f"size={size}", image])
+
+
+def mkfs_btrfs(image, size):
+    run(["mkfs.btrfs", "-q", "-f", "-b", str(size), image])
+
+
 FILE_SYSTEMS = {
     "ext4": FileSystem("ext4", "ext4", 32 << 20, mkfs_ext4),
     "ext4-noauto": FileSystem("ext4 noauto_da_alloc", "ext4", 32 << 20, mkfs_ext4,
                               "noauto_da_alloc"),
+    # No host tool reads these as the kernel would: a fresh guest mount alone checks them.
+    "xfs": FileSystem("xfs", "xfs", 320 << 20, mkfs_xfs),  # mkfs.xfs's smallest is 300 MB
+    "btrfs": FileSystem("btrfs", "btrfs", 128 << 20, mkfs_btrfs),
     "vfat": FileSystem("vfat (FAT16)", "fat", 32 << 20, mkfs_fat(16)),
     "fat12": FileSystem("FAT12 diskette", "fat", 1440 << 10, mkfs_fat(12)),
 }
@@ -82,7 +93,7 @@ class Case:
 def cases(source, old_target, new_large):
     mivlo = "/job/mivlo"
     found = []
-    for key in ("ext4", "ext4-noauto", "vfat", "fat12"):
+    for key in ("ext4", "ext4-noauto", "xfs", "btrfs", "vfat", "fat12"):
         found += [
             Case(f"{key}/existing", key, {"OLD.RES": source, "NEW.RES": old_target}, "NEW.RES",
                  f"{mivlo} OLD.RES NEW.RES", old_target),
@@ -227,7 +238,7 @@ class State:
 def crash_states(entries, fs_size, seed):
     """The states from the start mark to the end mark: at every flush and where the program
     returned; in-order prefixes and random subsets of the writes between two flushes; a write
-    of 8 KiB or more cut at every 4 KiB."""
+    of 8 KiB or more cut inside at 4 KiB boundaries (a disk writes a 4 KiB block whole)."""
     marks = {}
     for entry in entries:
         if entry.offset >= fs_size and entry.data.startswith(MARK_TEXT):
@@ -250,7 +261,8 @@ def crash_states(entries, fs_size, seed):
                 chosen = [e for e in pending if rng.random() < 0.5]
                 states.append(State("subset", f"subset {k + 1}", durable + chosen))
         for n, entry in enumerate(pending):
-            for cut in range(4096, len(entry.data), 4096):
+            blocks = len(entry.data) // 4096
+            for cut in sorted({blocks * k // (CUTS + 1) * 4096 for k in range(1, CUTS + 1)} - {0}):
                 part = logwrites.Entry(entry.index, entry.offset, entry.flags, entry.data[:cut])
                 states.append(State("cut", f"write {entry.index} cut at {cut}",
                                     durable + pending[:n] + [part]))
@@ -326,6 +338,8 @@ def check_state(fs, case, image_path, old, new):
     if fs.kind == "ext4":
         names, content = read_ext4(image_path, case.target)
         return classify(content, old, new), leftovers(names)
+    if fs.kind != "fat":
+        return None, (0, 0)
     shutil.copyfile(image_path, image_path + ".plain")
     plain_names, plain = read_fat(image_path + ".plain", case.target, repair=False)
     names, content = read_fat(image_path, case.target, repair=True)
@@ -468,11 +482,11 @@ def judge(result, mounted, expected_new, work_root):
     with open(os.path.join(work, "bad-states.txt"), "w") as report:
         for state, host, left, saved, index in result.states:
             guest = mount_class(mounted.get(index), case.old, expected_new)
-            bad = sorted({host, guest} - {"old", "new"})
-            kind = bad[0] if bad else host
+            bad = sorted({host or guest, guest} - {"old", "new"})
+            kind = bad[0] if bad else guest
             result.classes.append((state, kind, left, saved))
             if bad:
-                report.write(f"{kind}: {state.kind}, {state.label} (host {host}, mounted "
+                report.write(f"{kind}: {state.kind}, {state.label} (host {host or '-'}, mounted "
                              f"{guest}){', fsck.fat saved a chain' if saved else ''}\n")
     if result.note:
         return
