@@ -47,7 +47,7 @@ SUITE = sh tests/check/run_suite.sh
 NOT_RUN_BY_CHECK = "make check-windows (the Windows build under Wine)" \
   "make check-dos (MS-DOS: DOSBox, FreeDOS under QEMU, the BIOS drive test)" \
   "make package (the Debian package and lintian)" \
-  "make check-crash (power cuts replayed on ext4 and FAT in a Linux guest under QEMU)"
+  "make check-crash (power cuts replayed on ext4, xfs, btrfs and FAT in a Linux guest under QEMU)"
 check:
 	@mkdir -p $(BUILD)
 	@MAKE="$(MAKE)" sh tests/check/run_checks.sh $(BUILD)/check-summary.txt \
@@ -237,7 +237,8 @@ check-bios: build-dos/BOOT.IMG
 # short part that .ci/run runs.
 CRASH_PART ?= all
 CRASH_TOOLS = qemu-system-x86_64:qemu-system-x86 mke2fs:e2fsprogs debugfs:e2fsprogs \
-  mkfs.fat:dosfstools fsck.fat:dosfstools mcopy:mtools cpio:cpio python3:python3
+  mkfs.xfs:xfsprogs mkfs.btrfs:btrfs-progs mkfs.fat:dosfstools fsck.fat:dosfstools mcopy:mtools \
+  cpio:cpio python3:python3
 check-crash:
 	@missing=; for pair in $(CRASH_TOOLS); do command -v $${pair%%:*} > /dev/null || \
 	  missing="$$missing $${pair\#*:}"; done; [ -f /bin/busybox ] || missing="$$missing busybox-static"; \
