@@ -233,8 +233,9 @@ check-bios: build-dos/BOOT.IMG
 
 # Power cuts: conversions recorded write by write in a Linux guest under QEMU, each log replayed
 # into the disks a cut could leave and the target classed in every one (tests/crash/). The
-# guest's kernel is fetched with apt-get download into build-crash/. CRASH_PART=ci runs the
-# short part that .ci/run runs.
+# guest's kernel is fetched with apt-get download into build-crash/. With FREEDOS_IMAGE (see
+# check-dos), MIVLO.COM is recorded on FreeDOS too. CRASH_PART=ci runs the short part that
+# .ci/run runs.
 CRASH_PART ?= all
 CRASH_TOOLS = qemu-system-x86_64:qemu-system-x86 mke2fs:e2fsprogs debugfs:e2fsprogs \
   mkfs.xfs:xfsprogs mkfs.btrfs:btrfs-progs mkfs.fat:dosfstools fsck.fat:dosfstools mcopy:mtools \
@@ -248,8 +249,10 @@ check-crash:
 	@! readelf -l $(BUILD)/mivlo | grep -q 'program interpreter' || { echo "make check-crash" \
 	  "runs $(BUILD)/mivlo in a guest without a C library: configure with -DMIVLO_STATIC=ON" >&2; exit 1; }
 	@sh tests/crash/build_guest.sh build-crash/guest
+	$(if $(FREEDOS_IMAGE),@$(MAKE) --no-print-directory -s dos)
 	@python3 tests/crash/crash_check.py --guest build-crash/guest --mivlo $(BUILD)/mivlo \
-	  --work build-crash/work --part $(CRASH_PART)
+	  --work build-crash/work --part $(CRASH_PART) \
+	  $(if $(FREEDOS_IMAGE),--freedos "$(FREEDOS_IMAGE)" --dos-com build-dos/MIVLO.COM)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos build-crash dist

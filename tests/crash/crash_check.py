@@ -512,12 +512,85 @@ def summary(result):
     return bad_at_flush, len(bad) - bad_at_flush, left_at_end, after_return
 
 
+# --- MS-DOS -------------------------------------------------------------------------------------
+
+DOS_EXIT = bytes([0xB0, 0x00, 0xE6, 0xF4, 0xCD, 0x20])  # out 0F4h, 0: QEMU's debug-exit port
+
+
+def run_dos_case(name, freedos, com, work_root, files, target, old, expected_new):
+    """MIVLO.COM on FreeDOS, its data diskette in B: written through blklogwrites. DOS sends no
+    flush, so the states are the in-order prefixes of its writes, read with fsck.fat and mtools.
+    In every one the user's data is whole under the target's name or, while the names are
+    swapped, under MIVxxxxx.OLD; once the program has ended, only the new file is left."""
+    result = Result(Case(name, "fat12", files, target, "", old))
+    work = os.path.join(work_root, name.replace("/", "-"))
+    os.makedirs(work, exist_ok=True)
+    began = time.monotonic()
+    boot_disk, disk, log = (os.path.join(work, n) for n in ("a.img", "b.img", "log.bin"))
+    shutil.copyfile(freedos, boot_disk)
+    for path, data in (("AUTOEXEC.BAT", f"B:\r\nMIVLO OLD.RES {target}\r\nA:\\EXIT.COM\r\n"
+                        .encode()), ("EXIT.COM", DOS_EXIT)):
+        with open(os.path.join(work, path), "wb") as f:
+            f.write(data)
+        run(["mcopy", "-o", "-i", boot_disk, os.path.join(work, path), "::"], env=FSCK_ENV)
+    if os.path.exists(disk):
+        os.unlink(disk)
+    run(["mkfs.fat", "-C", disk, "1440"])
+    for path, data in list(files.items()) + [("MIVLO.COM", open(com, "rb").read())]:
+        with open(os.path.join(work, path), "wb") as f:
+            f.write(data)
+        run(["mcopy", "-i", disk, os.path.join(work, path), "::"], env=FSCK_ENV)
+    with open(disk, "rb") as f:
+        start = f.read()
+    open(log, "wb").close()
+    subprocess.run(
+        ["qemu-system-i386", "-display", "none", "-no-reboot", "-m", "16", "-monitor", "none",
+         "-drive", f"file={boot_disk},format=raw,if=floppy,index=0",
+         "-blockdev", f"driver=file,filename={disk},node-name=d0",
+         "-blockdev", f"driver=file,filename={log},node-name=l0",
+         "-blockdev", "driver=blklogwrites,file=d0,log=l0,log-sector-size=512,node-name=lw",
+         "-device", "floppy,unit=1,drive=lw", "-boot", "a",
+         "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        timeout=120)
+    entries = logwrites.read_log(log, unfinished_sector=512)
+    with open(disk, "rb") as f:
+        if logwrites.replay(start, entries) != f.read():
+            result.note = "replaying the whole log does not give the recorded disk"
+            return result
+    image = os.path.join(work, "state.img")
+    with open(os.path.join(work, "bad-states.txt"), "w") as report:
+        for n in range(len(entries) + 1):
+            last = n == len(entries)
+            state = State("return" if last else "prefix", f"{n} of {len(entries)} writes",
+                          entries[:n])
+            with open(image, "wb") as f:
+                f.write(logwrites.replay(start, state.writes))
+            kind, (left, saved) = check_state(FILE_SYSTEMS["fat12"], result.case, image, old,
+                                              expected_new)
+            names, _ = read_fat(image, target, repair=False)
+            swapped = [n for n in names if re.fullmatch(r"MIV[0-9A-F]{5}\.OLD", n)]
+            kept = any(read_fat(image, n, repair=False)[1] == old for n in swapped)
+            left = sum(1 for n in names if re.fullmatch(r"MIV[0-9A-F]{5}\.(TMP|OLD)", n))
+            if kind not in ("old", "new") and kept:
+                kind = "old"  # under MIVxxxxx.OLD, whole
+            result.classes.append((state, kind, left, saved))
+            if kind not in ("old", "new"):
+                report.write(f"{kind}: {state.label}\n")
+    bad_at_flush, bad_between, left_at_end, after_return = summary(result)
+    result.passed = bad_at_flush + bad_between == 0 and after_return == "new" and not left_at_end
+    result.seconds = time.monotonic() - began
+    return result
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--guest", required=True)
     parser.add_argument("--mivlo", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--part", choices=("ci", "all"), default="all")
+    parser.add_argument("--freedos", help="a FreeDOS boot diskette: MIVLO.COM is run on it too")
+    parser.add_argument("--dos-com", help="MIVLO.COM")
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
 
@@ -561,6 +634,20 @@ def main():
         mounted = {}
     for result in results:
         judge(result, mounted, expected_new, args.work)
+    if args.part == "all" and not args.cases and not args.freedos:
+        print("crash: MS-DOS part skipped: no FreeDOS boot diskette (FREEDOS_IMAGE)")
+    if args.freedos and args.dos_com and args.part == "all" and not args.cases:
+        for name, files, target, old in (
+                ("dos/existing", {"OLD.RES": source, "NEW.RES": old_target}, "NEW.RES",
+                 old_target),
+                ("dos/same", {"OLD.RES": source}, "OLD.RES", source)):
+            print(f"crash: recording and replaying {name}", flush=True)
+            try:
+                results.append(run_dos_case(name, args.freedos, args.dos_com, args.work, files,
+                                            target, old, expected_new))
+            except (RuntimeError, subprocess.TimeoutExpired, ValueError) as error:
+                results.append(Result(Case(name, "fat12", {}, "", "", None)))
+                results[-1].note = str(error)
     if len(mounted) != len(states_disk.entries):
         for result in results:
             result.passed = False

@@ -33,15 +33,21 @@ class Entry:
         return bool(self.flags & FLUSH)
 
 
-def read_log(path):
+def read_log(path, unfinished_sector=None):
+    """The log's entries. QEMU writes the super only at a flush and when it closes the disk; a
+    guest that sends no flush and leaves by the debug-exit port (DOS) leaves it empty: given
+    `unfinished_sector`, such a log is read entry by entry to its end."""
     with open(path, "rb") as f:
         log = f.read()
     magic, version, count, sector = struct.unpack_from("<QQQI", log, 0)
-    if magic != MAGIC or version != 1 or sector not in (512, 4096):
+    if magic == 0 and unfinished_sector and not any(log[:unfinished_sector]):
+        version, count, sector = 1, None, unfinished_sector
+    elif magic != MAGIC or version != 1 or sector not in (512, 4096):
         raise ValueError(f"{path}: not a dm-log-writes log")
     entries = []
     pos = sector
-    for index in range(count):
+    index = 0
+    while (index < count) if count is not None else pos < len(log):
         if pos + 32 > len(log):
             raise ValueError(f"{path}: entry {index} lies past the end of the log")
         first, sectors, flags, length = struct.unpack_from("<QQQQ", log, pos)
@@ -56,6 +62,7 @@ def read_log(path):
         data = b"" if flags & MARK else log[pos : pos + size]
         pos += -(-size // sector) * sector
         entries.append(Entry(index, first * sector, flags, data))
+        index += 1
     return entries
 
 
