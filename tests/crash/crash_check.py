@@ -33,8 +33,7 @@ FSCK_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null", LC_ALL=
 
 
 class FileSystem:
-    def __init__(self, name, kind, size, mkfs, mount_options=""):
-        self.name = name
+    def __init__(self, kind, size, mkfs, mount_options=""):
         self.kind = kind  # "ext4" or "fat": how the host reads a state; others are mounted
         self.size = size  # bytes given to the file system; the marks follow it
         self.mkfs = mkfs
@@ -62,20 +61,20 @@ def mkfs_btrfs(image, size):
 
 
 FILE_SYSTEMS = {
-    "ext4": FileSystem("ext4", "ext4", 32 << 20, mkfs_ext4),
-    "ext4-noauto": FileSystem("ext4 noauto_da_alloc", "ext4", 32 << 20, mkfs_ext4,
-                              "noauto_da_alloc"),
+    "ext4": FileSystem("ext4", 32 << 20, mkfs_ext4),
+    "ext4-noauto": FileSystem("ext4", 32 << 20, mkfs_ext4, "noauto_da_alloc"),
     # No host tool reads these as the kernel would: a fresh guest mount alone checks them.
-    "xfs": FileSystem("xfs", "xfs", 320 << 20, mkfs_xfs),  # mkfs.xfs's smallest is 300 MB
-    "btrfs": FileSystem("btrfs", "btrfs", 128 << 20, mkfs_btrfs),
-    "vfat": FileSystem("vfat (FAT16)", "fat", 32 << 20, mkfs_fat(16)),
-    "fat12": FileSystem("FAT12 diskette", "fat", 1440 << 10, mkfs_fat(12)),
+    "xfs": FileSystem("xfs", 320 << 20, mkfs_xfs),  # mkfs.xfs's smallest is 300 MB
+    "btrfs": FileSystem("btrfs", 128 << 20, mkfs_btrfs),
+    "vfat": FileSystem("fat", 32 << 20, mkfs_fat(16)),  # FAT16
+    "fat12": FileSystem("fat", 1440 << 10, mkfs_fat(12)),  # a 1.44 MB diskette
 }
 
 
 class Case:
     """One recorded run. `files` are put on the disk before the recording's start mark; the
-    target is `target`; `action` is the guest's shell command inside the mounted file system;
+    target is `target`; `action` is the guest's shell command inside the mounted file system
+    (the job holds the program as /job/mivlo and the converted file as /job/new);
     `old` is what the target holds before (None: no such file); a control must show a bad
     state."""
 
@@ -106,10 +105,10 @@ def cases(source, old_target, new_large):
     # on ext4 a larger file rewritten in place with nothing synced, the journal committing the
     # truncation (every 5 s) long before the data is written back.
     found += [
-        Case("vfat/control-mv", "vfat", {"NEW.RES": old_target, "job-new": "new"}, "NEW.RES",
+        Case("vfat/control-mv", "vfat", {"NEW.RES": old_target}, "NEW.RES",
              "cp /job/new TMP.RES && mv TMP.RES NEW.RES", old_target, control=True),
         Case("ext4-noauto/control-rewrite", "ext4-noauto",
-             {"NEW.RES": new_large, "job-new": "new"}, "NEW.RES",
+             {"NEW.RES": new_large}, "NEW.RES",
              "cat /job/new > NEW.RES", new_large, control=True, idle=8),
     ]
     return found
@@ -140,8 +139,7 @@ def job_script(case, fs, mark_block):
         "/dev/vda /mnt || exit 1",
     ]
     for name in case.files:
-        if not name.startswith("job-"):
-            lines.append(f"cp /job/{name} /mnt/{name}")
+        lines.append(f"cp /job/{name} /mnt/{name}")
     lines += [
         "sync",
         "mark start",
@@ -212,12 +210,10 @@ def record(case, guest, mivlo, work, expected_new):
     fs.mkfs(disk, fs.size)
     shutil.copyfile(disk, os.path.join(work, "start.img"))
     open(log, "wb").close()
-    files = {"job.sh": job_script(case, fs, fs.size // MARK_SIZE).encode()}
+    files = {"job.sh": job_script(case, fs, fs.size // MARK_SIZE).encode(), "new": expected_new}
     with open(mivlo, "rb") as f:
         files["mivlo"] = f.read()
-    for name, data in case.files.items():
-        files[data if name.startswith("job-") else name] = (
-            expected_new if name.startswith("job-") else data)
+    files.update(case.files)
     job = os.path.join(work, "job.tar")
     make_job(job, files)
     console = boot(guest, disk, log, job, os.path.join(work, "console.log"))
