@@ -371,8 +371,8 @@ class StatesDisk:
         return len(self.entries) - 1
 
     def check(self, guest, work):
-        """Mounts every state in one guest; returns {index: the target's md5, "-" when there is
-        no such file, "unreadable" or "unmountable"}."""
+        """Mounts every state in one guest; returns {index: (the target's md5, "-" when there is
+        no such file, "unreadable" or "unmountable"; the temporary files seen)}."""
         self.file.close()
         manifest = "".join(f"{i} {off} {kind} {target}\n"
                            for i, (off, kind, target) in enumerate(self.entries))
@@ -385,7 +385,8 @@ class StatesDisk:
             "      sum=$(md5sum < \"/mnt/$target\" 2>/dev/null | cut -d' ' -f1)\n"
             "      [ -n \"$sum\" ] || sum=unreadable\n"
             "    else sum=-; fi\n"
-            "    echo \"STATE $i $sum\"\n"
+            "    left=$(ls -A /mnt | grep -c -i -E '^[.].*[.]tmp$|^TMP[.]RES$')\n"
+            "    echo \"STATE $i $sum $left\"\n"
             "    umount /mnt\n"
             "  else echo \"STATE $i unmountable\"; fi\n"
             "  losetup -d /dev/loop0\n"
@@ -396,8 +397,8 @@ class StatesDisk:
         make_job(job, {"job.sh": script.encode(), "manifest": manifest.encode()})
         console = boot(guest, self.path, None, job, os.path.join(work, "mount-console.log"))
         found = {}
-        for match in re.finditer(r"^STATE (\d+) (\S+)\r?$", console, re.M):
-            found[int(match.group(1))] = match.group(2)
+        for match in re.finditer(r"^STATE (\d+) (\S+)(?: (\d+))?\r?$", console, re.M):
+            found[int(match.group(1))] = (match.group(2), int(match.group(3) or 0))
         return found
 
 
@@ -477,7 +478,9 @@ def judge(result, mounted, expected_new, work_root):
     work = os.path.join(work_root, case.name.replace("/", "-"))
     with open(os.path.join(work, "bad-states.txt"), "w") as report:
         for state, host, left, saved, index in result.states:
-            guest = mount_class(mounted.get(index), case.old, expected_new)
+            digest, guest_left = mounted.get(index, (None, 0))
+            guest = mount_class(digest, case.old, expected_new)
+            left = max(left, guest_left)
             bad = sorted({host or guest, guest} - {"old", "new"})
             kind = bad[0] if bad else guest
             result.classes.append((state, kind, left, saved))
