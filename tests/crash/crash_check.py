@@ -251,21 +251,24 @@ def crash_states(entries, fs_size, seed):
 
     def between(pending):
         for n in range(1, len(pending)):
-            states.append(State("prefix", f"{n} of {len(pending)} after a flush", durable + pending[:n]))
+            states.append(State("prefix", f"{n} of {len(pending)} after a flush",
+                                durable + pending[:n]))
         if len(pending) >= 2:
             for k in range(SUBSETS):
                 chosen = [e for e in pending if rng.random() < 0.5]
                 states.append(State("subset", f"subset {k + 1}", durable + chosen))
         for n, entry in enumerate(pending):
             blocks = len(entry.data) // 4096
-            for cut in sorted({blocks * k // (CUTS + 1) * 4096 for k in range(1, CUTS + 1)} - {0}):
+            cuts = {blocks * k // (CUTS + 1) * 4096 for k in range(1, CUTS + 1)} - {0}
+            for cut in sorted(cuts):
                 part = logwrites.Entry(entry.index, entry.offset, entry.flags, entry.data[:cut])
                 states.append(State("cut", f"write {entry.index} cut at {cut}",
                                     durable + pending[:n] + [part]))
 
     for entry in body:
         if not returned and entry.index > marks["done"]:
-            states.append(State("return", "the program has returned", durable + pending))
+            # What the program's syncs made durable by the time it returned.
+            states.append(State("return", "the program has returned", list(durable)))
             returned = True
         if entry.is_write:
             pending.append(entry)
@@ -275,7 +278,7 @@ def crash_states(entries, fs_size, seed):
             pending = []
             states.append(State("flush", f"flush at entry {entry.index}", list(durable)))
     if not returned:
-        states.append(State("return", "the program has returned", durable + pending))
+        states.append(State("return", "the program has returned", list(durable)))
     between(pending)
     states.append(State("flush", "unmounted", durable + pending))
     return states
