@@ -337,8 +337,6 @@ def check_state(fs, case, image_path, old, new):
     if fs.kind == "ext4":
         names, content = read_ext4(image_path, case.target)
         return classify(content, old, new), leftovers(names)
-    if fs.kind != "fat":
-        return None, (0, 0)
     shutil.copyfile(image_path, image_path + ".plain")
     plain_names, plain = read_fat(image_path + ".plain", case.target, repair=False)
     names, content = read_fat(image_path, case.target, repair=True)
@@ -462,9 +460,11 @@ def run_case(case, guest, mivlo, work_root, expected_new, states_disk):
         image = logwrites.replay(start, state.writes)
         digest = hashlib.sha256(image).digest()
         if digest not in seen:
-            with open(image_path, "wb") as f:
-                f.write(image)
-            kind, (left, saved) = check_state(fs, case, image_path, case.old, expected_new)
+            kind, left, saved = None, 0, 0  # xfs, btrfs: the guest mount alone reads them
+            if fs.kind in ("ext4", "fat"):
+                with open(image_path, "wb") as f:
+                    f.write(image)
+                kind, (left, saved) = check_state(fs, case, image_path, case.old, expected_new)
             seen[digest] = (kind, left, saved, states_disk.add(image, fs, case.target))
         result.states.append((state, *seen[digest]))
     result.seconds = time.monotonic() - began
