@@ -52,6 +52,21 @@ std::vector<Call> trace_run(const std::string& dir, const std::vector<std::strin
   std::vector<char*> argv;
   for (auto& arg : argv_strings) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // LeakSanitizer cannot run under a tracer and would fail a sanitized build's run.
+  std::vector<std::string> env_strings;
+  std::string asan_options;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    if (variable.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asan_options = variable.substr(13) + ":";
+    } else {
+      env_strings.push_back(variable);
+    }
+  }
+  env_strings.push_back("ASAN_OPTIONS=" + asan_options + "detect_leaks=0");
+  std::vector<char*> envp;
+  for (auto& variable : env_strings) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -60,7 +75,7 @@ std::vector<Call> trace_run(const std::string& dir, const std::vector<std::strin
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
       ::_exit(kChildSetupFailed);
     }
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(kExecFailed);
   }
   std::vector<Call> calls;
