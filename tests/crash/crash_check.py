@@ -456,9 +456,14 @@ def run_case(case, guest, mivlo, work_root, expected_new, states_disk):
     start = logwrites.replay(first, entries[: start_index + 1])
     image_path = os.path.join(work, "state.img")
     seen = {}  # a state's digest: what it was found to be
+    by_writes = {}  # the same writes make the same state: not replayed again
     for state in crash_states(entries, fs.size, seed=case.name):
+        key = tuple((entry.index, len(entry.data)) for entry in state.writes)
+        if key in by_writes:
+            result.states.append((state, *seen[by_writes[key]]))
+            continue
         image = logwrites.replay(start, state.writes)
-        digest = hashlib.sha256(image).digest()
+        digest = by_writes[key] = hashlib.sha256(image).digest()
         if digest not in seen:
             kind, left, saved = None, 0, 0  # xfs, btrfs: the guest mount alone reads them
             if fs.kind in ("ext4", "fat"):
