@@ -8,7 +8,9 @@ set -eu
 dir=$1
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
-[ -f "$dir/initrd.gz" ] && [ -f "$dir/vmlinuz" ] && [ "$dir/initrd.gz" -nt "$here/init.sh" ] && exit 0
+# Built already, after this script and the guest's init were last changed.
+[ -f "$dir/vmlinuz" ] && [ "$dir/initrd.gz" -nt "$here/init.sh" ] &&
+  [ "$dir/initrd.gz" -nt "$here/build_guest.sh" ] && exit 0
 
 for tool in apt-get apt-cache dpkg-deb cpio gzip; do
   command -v "$tool" > /dev/null || { echo "build_guest.sh needs $tool" >&2; exit 1; }
@@ -19,7 +21,8 @@ busybox=/bin/busybox
   { echo "build_guest.sh needs busybox-static" >&2; exit 1; }
 
 # The kernel that the metapackage names, as Debian's users run it.
-package=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -n 1)
+package=$(apt-cache depends linux-image-amd64 |
+  sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -n 1)
 [ -n "$package" ] || { echo "no kernel package behind linux-image-amd64" >&2; exit 1; }
 kernel="$dir/kernel"
 if [ ! -f "$kernel/$package.stamp" ]; then
