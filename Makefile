@@ -242,12 +242,15 @@ CRASH_TOOLS = qemu-system-x86_64:qemu-system-x86 mke2fs:e2fsprogs debugfs:e2fspr
   cpio:cpio python3:python3
 check-crash:
 	@missing=; for pair in $(CRASH_TOOLS); do command -v $${pair%%:*} > /dev/null || \
-	  missing="$$missing $${pair\#*:}"; done; [ -f /bin/busybox ] || missing="$$missing busybox-static"; \
-	[ -z "$$missing" ] || { echo "make check-crash needs these Debian packages:$$missing" >&2; exit 1; }
+	  missing="$$missing $${pair\#*:}"; done; \
+	[ -f /bin/busybox ] || missing="$$missing busybox-static"; \
+	[ -z "$$missing" ] || { echo "make check-crash needs these Debian packages:$$missing" >&2; \
+	  exit 1; }
 	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 	$(call quiet_build,$(BUILD),mivlo)
 	@! readelf -l $(BUILD)/mivlo | grep -q 'program interpreter' || { echo "make check-crash" \
-	  "runs $(BUILD)/mivlo in a guest without a C library: configure with -DMIVLO_STATIC=ON" >&2; exit 1; }
+	  "runs $(BUILD)/mivlo in a guest without a C library: configure with -DMIVLO_STATIC=ON" >&2; \
+	  exit 1; }
 	@sh tests/crash/build_guest.sh build-crash/guest
 	$(if $(FREEDOS_IMAGE),@$(MAKE) --no-print-directory -s dos)
 	@python3 tests/crash/crash_check.py --guest build-crash/guest --mivlo $(BUILD)/mivlo \

@@ -380,7 +380,9 @@ class StatesDisk:
         script = (
             "echo\n"  # the console's first line follows the firmware's without a break
             "while read -r i off kind target; do\n"
-            "  losetup -o \"$off\" /dev/loop0 /dev/vda || { echo \"STATE $i unmountable\"; continue; }\n"
+            "  if ! losetup -o \"$off\" /dev/loop0 /dev/vda; then\n"
+            "    echo \"STATE $i unmountable\"; continue\n"
+            "  fi\n"
             "  if mount -t \"$kind\" /dev/loop0 /mnt 2>/dev/null; then\n"
             "    if [ -f \"/mnt/$target\" ]; then\n"
             "      sum=$(md5sum < \"/mnt/$target\" 2>/dev/null | cut -d' ' -f1)\n"

@@ -3,7 +3,8 @@ power cut could leave from it.
 
 The log: sector 0 holds the super (magic, version, entry count, sector size); then each entry is
 one sector of header (sector, sector count, flags, data length) followed by its data: a write's
-sectors, or a mark's data_len bytes padded to whole sectors. Sectors are counted in the log's own sector size.
+sectors, or a mark's data_len bytes padded to whole sectors. Sectors are counted in the log's
+own sector size.
 """
 
 import struct
