@@ -177,11 +177,13 @@ def boot(guest, disk, log, job, console_path):
         disk_node = "lw"
     else:
         drive, disk_node = [], "d0"
+    # no_timer_check: on a loaded host the kernel's check of the timer interrupt can fail
+    # under TCG and panic the boot ("IO-APIC + timer doesn't work").
     argv = [
         "qemu-system-x86_64", "-accel", "tcg", "-m", "512", "-smp", "1", "-nographic",
         "-no-reboot", "-nic", "none", "-kernel", os.path.join(guest, "vmlinuz"),
         "-initrd", os.path.join(guest, "initrd.gz"),
-        "-append", "console=ttyS0 panic=-1 quiet loglevel=3",
+        "-append", "console=ttyS0 panic=-1 quiet loglevel=3 no_timer_check",
         "-blockdev", f"driver=file,filename={disk},node-name=d0", *drive,
         "-device", f"virtio-blk-pci,drive={disk_node},write-cache=on,discard=off,"
                    "write-zeroes=off,addr=0x4",
