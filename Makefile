@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CLANGXX := $(shell command -v clang++ 2>/dev/null)
 
-.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-freedos check-bios clean install package web check-web
+.PHONY: all configure demo check check-release check-sanitize fuzz bench windows check-windows dos check-dos check-freedos check-bios check-crash clean install package web check-web
 
 # The two programs only, build/mivlo and build/mivlo-show; the tests are built by the targets
 # that run them.
@@ -50,7 +50,8 @@ SUITE = sh tests/check/run_suite.sh
 NOT_RUN_BY_CHECK = "make check-windows (the Windows build under Wine)" \
   "make check-dos (MS-DOS: DOSBox, FreeDOS under QEMU, the BIOS drive test)" \
   "make package (the Debian package and lintian)" \
-  "make check-web (the page: its module under Node, the page in headless Chromium)"
+  "make check-web (the page: its module under Node, the page in headless Chromium)" \
+  "make check-crash (power cuts replayed on ext4, xfs, btrfs and FAT in a Linux guest under QEMU)"
 check:
 	@mkdir -p $(BUILD)
 	@MAKE="$(MAKE)" sh tests/check/run_checks.sh $(BUILD)/check-summary.txt \
@@ -236,6 +237,32 @@ check-freedos: configure dos build-dos/FAULT.COM
 check-bios: build-dos/BOOT.IMG
 	sh tests/bios/check_bios.sh build-dos/BOOT.IMG
 
+# Power cuts: conversions recorded write by write in a Linux guest under QEMU, each log replayed
+# into the disks a cut could leave and the target classed in every one (tests/crash/). The
+# guest's kernel is fetched with apt-get download into build-crash/. With FREEDOS_IMAGE (see
+# check-dos), MIVLO.COM is recorded on FreeDOS too. CRASH_PART=ci runs the short part that
+# .ci/run runs.
+CRASH_PART ?= all
+CRASH_TOOLS = qemu-system-x86_64:qemu-system-x86 mke2fs:e2fsprogs debugfs:e2fsprogs \
+  mkfs.xfs:xfsprogs mkfs.btrfs:btrfs-progs mkfs.fat:dosfstools fsck.fat:dosfstools mcopy:mtools \
+  cpio:cpio python3:python3
+check-crash:
+	@missing=; for pair in $(CRASH_TOOLS); do command -v $${pair%%:*} > /dev/null || \
+	  missing="$$missing $${pair\#*:}"; done; \
+	[ -f /bin/busybox ] || missing="$$missing busybox-static"; \
+	[ -z "$$missing" ] || { echo "make check-crash needs these Debian packages:$$missing" >&2; \
+	  exit 1; }
+	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	$(call quiet_build,$(BUILD),mivlo)
+	@! readelf -l $(BUILD)/mivlo | grep -q 'program interpreter' || { echo "make check-crash" \
+	  "runs $(BUILD)/mivlo in a guest without a C library: configure with -DMIVLO_STATIC=ON" >&2; \
+	  exit 1; }
+	@sh tests/crash/build_guest.sh build-crash/guest
+	$(if $(FREEDOS_IMAGE),@$(MAKE) --no-print-directory -s dos)
+	@python3 tests/crash/crash_check.py --guest build-crash/guest --mivlo $(BUILD)/mivlo \
+	  --work build-crash/work --part $(CRASH_PART) \
+	  $(if $(FREEDOS_IMAGE),--freedos "$(FREEDOS_IMAGE)" --dos-com build-dos/MIVLO.COM)
+
 # The page, in build-web/: the WebAssembly module made from the portable code and
 # src/platform/web/, the page as served (index.html beside its script and module), and the same
 # page as one file that works opened from disk (mivlo.html). Needs clang, lld, wasi-libc and
@@ -259,7 +286,7 @@ check-web: web
 	@node tests/web/run.js $(BUILD) build-web
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos build-web dist
+	rm -rf $(BUILD) build-sanitize build-fuzz build-windows build-dos build-web build-crash dist
 
 # Installs under PREFIX (DESTDIR is honoured): bin/mivlo and bin/mivlo-show, their manual pages
 # in share/man/man1/, and format.md, changelog and copyright in share/doc/mivlo/.

@@ -261,7 +261,17 @@ void PosixTarget::discard() {
   signals_.let_through();
 }
 
+// After the rename, the target's entry must be on the disk before success is reported. Linux
+// vfat keeps the renamed entry dirty with the file, not the directory, so the file is synced by
+// its new name first; an fsync of the directory alone left that entry out for about 30 s.
 void PosixTarget::sync_directory() {
+  const int peek = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int target = ::openat(dir_fd_, name_, O_RDONLY | peek);
+  if (target < 0 && errno == EACCES) target = ::openat(dir_fd_, name_, O_WRONLY | peek);
+  if (target >= 0) {
+    ::fsync(target);  // best effort, as below
+    ::close(target);
+  }
   // The held descriptor only names the directory; syncing needs it open.
   const int fd = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
