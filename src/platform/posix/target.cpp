@@ -13,6 +13,7 @@
 
 #include "platform/posix/in_place.h"
 #include "platform/posix/path_walk.h"
+#include "platform/posix/room.h"
 #include "platform/posix/trust.h"
 
 namespace mivlo {
@@ -38,8 +39,10 @@ bool is_source(int fd, const FileIdentity& source) {
 
 }  // namespace
 
-bool PosixTarget::open(const char* path, const FileIdentity& source) {
+bool PosixTarget::open(const char* path, const FileIdentity& source, std::size_t size) {
   fd_ = -1;
+  size_ = size;
+  room_ = true;
   kind_ = Kind::temporary;
   dir_fd_ = -1;
   keep_fd_ = -1;
@@ -71,7 +74,13 @@ bool PosixTarget::open(const char* path, const FileIdentity& source) {
              (through_link_ || is_trusted_entry(dir_fd_, st))) {
     opened = open_device(source);
   }
-  if (!opened) release();
+  if (!opened) {
+    release();
+  } else if (kind_ == Kind::temporary || kind_ == Kind::created) {
+    // A limit on the size of the user's files is no lack of room: the write that reaches it
+    // names its record, and the new file goes or is emptied.
+    room_ = reserve_room(fd_, size_) || errno == EFBIG;
+  }
   return opened;
 }
 
@@ -147,7 +156,12 @@ bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& so
     case Route::in_place:
       fd_ = open_in_place(dir_fd_, name_, st, no_follow());
       kind_ = Kind::in_place;
-      return fd_ >= 0;
+      if (fd_ < 0) return false;
+      // Room for the longer of the old and the new content, before a byte of it changes.
+      room_ = reserve_room(fd_, size_ > static_cast<std::size_t>(st.st_size)
+                                    ? size_
+                                    : static_cast<std::size_t>(st.st_size));
+      return true;
     case Route::refuse:
       break;
   }
@@ -238,6 +252,11 @@ bool PosixTarget::close() {
 }
 
 bool PosixTarget::finish_content() {
+  if (kind_ == Kind::in_place) {
+    // What is left of the old content past the new goes, now that all of the new is written.
+    const off_t written = ::lseek(fd_, 0, SEEK_CUR);
+    return written >= 0 && ::ftruncate(fd_, written) == 0;
+  }
   // A write by anyone but root clears the set-ID bits: they go back once the content is written.
   return set_id_mode_ == 0 || set_mode(fd_, set_id_mode_, calls_);
 }

@@ -79,9 +79,11 @@ FileIdentity identity_at(const wchar_t* path) {
 
 }  // namespace
 
-bool WindowsTarget::open(const char* path, const FileIdentity& source) {
+bool WindowsTarget::open(const char* path, const FileIdentity& source, std::size_t size) {
   fd_ = -1;
   kind_ = Kind::temporary;
+  size_ = size;
+  room_ = true;
   old_identity_ = {};
   old_attributes_ = 0;
   const std::size_t length = std::strlen(path);
@@ -98,7 +100,9 @@ bool WindowsTarget::open(const char* path, const FileIdentity& source) {
   if (handle != INVALID_HANDLE_VALUE) return open_existing(handle, source);
   // Nothing by that name: a new file, unless the name is only a directory ("DIR\").
   if (::GetLastError() != ERROR_FILE_NOT_FOUND || names_no_file(path)) return false;
-  return name_backup(final_path_) && absent(g_backup) && create_temporary();
+  if (!name_backup(final_path_) || !absent(g_backup)) return false;
+  room_ = room_for(size_, true);  // a failed write leaves the target as it was
+  return !room_ || create_temporary();
 }
 
 bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
@@ -129,6 +133,9 @@ bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
   old_attributes_ = info.dwFileAttributes;
 
   if (!spell_as_directory() || !name_backup(final_path_) || !absent(g_backup)) return false;
+  // The old file stays until the swap: the new one needs room of its own.
+  room_ = room_for(size_, true);  // a failed write leaves the target as it was
+  if (!room_) return true;        // nothing made
   if (create_temporary()) return true;
   // Only a directory we may not write forces writing the file in place.
   if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
@@ -190,15 +197,43 @@ bool WindowsTarget::open_in_place(const FileIdentity& source) {
   if (fd < 0) return false;
   const HANDLE handle = handle_of(fd);
   OVERLAPPED whole = {};
+  LARGE_INTEGER old_size;
   if (identity_of(handle).same_as(source) ||
       !::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) ||
-      ::_chsize_s(fd, 0) != 0) {
+      !::GetFileSizeEx(handle, &old_size)) {
     ::_close(fd);
     return false;
   }
   fd_ = fd;
   kind_ = Kind::in_place;
+  // Written over the old bytes from the first: only what the new content adds needs room.
+  const auto old = static_cast<std::uint64_t>(old_size.QuadPart);
+  // Where the room cannot be told, the old content is not risked.
+  room_ = room_for(size_ > old ? size_ - old : 0, false);
   return true;
+}
+
+// Whether the target's volume has `lacking` bytes free for the user: Windows reserves no room
+// in a file without writing it, so the free space is compared. `unknown` where it cannot be
+// told.
+bool WindowsTarget::room_for(std::uint64_t lacking, bool unknown) const {
+  if (lacking == 0) return true;
+  const std::size_t dir = dos_directory_length(final_path_);
+  char* const directory = g_backup_path;  // free: NAME.mivlo-old is named again at the swap
+  if (dir == 0) {
+    directory[0] = '.';
+    directory[1] = '\\';
+    directory[2] = '\0';
+  } else {
+    std::memcpy(directory, final_path_, dir);
+    directory[dir] = '\0';
+  }
+  ULARGE_INTEGER available;
+  if (!to_wide_path(directory, g_from, kWidePathCapacity) ||  // g_from: free until the swap
+      !::GetDiskFreeSpaceExW(g_from, &available, nullptr, nullptr)) {
+    return unknown;
+  }
+  return available.QuadPart >= lacking;
 }
 
 std::ptrdiff_t WindowsTarget::write(const void* data, std::size_t size) {
@@ -221,6 +256,11 @@ bool WindowsTarget::close() {
 }
 
 bool WindowsTarget::finish_content() {
+  if (kind_ == Kind::in_place) {
+    // What is left of the old content past the new goes, now that all of the new is written.
+    const __int64 written = ::_telli64(fd_);
+    return written >= 0 && ::_chsize_s(fd_, written) == 0;
+  }
   const DWORD kept = old_attributes_ & kKeptAttributes;
   if (kept == 0) return true;
   FILE_BASIC_INFO basic = {};  // times of 0 are left as they are
