@@ -74,12 +74,20 @@ bool DosTarget::open(const char* path, const FileIdentity&, std::size_t size) {
   // name is a file, whatever it looks like (COM5.RES, LPT4.RES). Opened for writing, as the
   // target is written: a file DOS will not open so is refused, also where no read-only
   // attribute shows it (a host file the user may not write, behind a DOSBox folder drive).
+  // DOS has no owners and no sticky directories: every file is trusted, no owner needs keeping,
+  // and a new file takes the old one's hidden and system attributes. It never writes a file in
+  // place: its full disks may take a write over the directory and report success.
+  TargetFacts facts = {.trusted = true, .attributes_kept = true, .in_place_allowed = false};
   const dos::Registers opened = dos::path_call({.ax = 0x3D01}, path);
   if (!opened.carry) {
     if (dos::is_device(opened.ax)) {
-      kind_ = Kind::device;
-      handle_ = opened.ax;
-      return true;
+      facts.kind = TargetKind::device;
+      facts.writable = true;
+      if (choose_route(facts) == Route::in_place) {
+        kind_ = Kind::device;
+        handle_ = opened.ax;
+        return true;
+      }
     }
     dos::close_handle(opened.ax);  // nothing written: the file stays as it was
   }
@@ -89,25 +97,35 @@ bool DosTarget::open(const char* path, const FileIdentity&, std::size_t size) {
   existed_ = attributes_of(path, found);
   // No such file is a target to be created; any other failure (no such directory) refuses it.
   if (!existed_ && found != dos::kFileNotFound) return false;
-  if (existed_ && opened.carry) return false;
+  facts.kind = existed_ ? TargetKind::regular : TargetKind::absent;
   attributes_ = existed_ ? found : 0;
-  if ((attributes_ & (dos::kReadOnly | dos::kVolumeLabel | dos::kDirectory)) != 0) return false;
-  if (!disk_has_room()) {
-    kind_ = Kind::no_room;
-    return true;
+  facts.writable = !(existed_ && opened.carry) &&
+                   (attributes_ & (dos::kReadOnly | dos::kVolumeLabel | dos::kDirectory)) == 0;
+  if (facts.writable) {
+    if (!disk_has_room()) {
+      kind_ = Kind::no_room;
+      return true;
+    }
+    facts.new_file = make_temporary() ? NewFile::made : NewFile::failed;
+    // The directory took its new entries (growing by a cluster, for a subdirectory that was
+    // full): what is left must still take the whole file.
+    if (facts.new_file == NewFile::made && !disk_has_room()) {
+      drop_temporary();
+      kind_ = Kind::no_room;
+      return true;
+    }
   }
+  if (choose_route(facts) == Route::replace) return true;
+  if (facts.new_file == NewFile::made) drop_temporary();
+  return false;
+}
+
+// The temporary file, and the directory entry the swap needs beside it.
+bool DosTarget::make_temporary() {
   if (!create_temporary()) return false;
-  // The directory takes its new entries first (growing by a cluster, for a subdirectory that is
-  // full), then the room is counted again: what is left must take the whole file.
-  if (!has_spare_entry()) {
-    drop_temporary();
-    return false;
-  }
-  if (!disk_has_room()) {
-    drop_temporary();
-    kind_ = Kind::no_room;
-  }
-  return true;
+  if (has_spare_entry()) return true;
+  drop_temporary();
+  return false;
 }
 
 // The free clusters of the target's drive must take the whole file: a full diskette may take a

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "files/file_service.h"
+#include "files/route.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/old_file.h"
 
@@ -45,6 +46,7 @@ class DosTarget final : public Target {
   bool disk_has_room();
   int create_fresh(const char* extension, char* path);
   bool create_temporary();
+  bool make_temporary();
   bool has_spare_entry();
   void drop_temporary();
   bool name_aside();

@@ -69,10 +69,11 @@ bool PosixTarget::open(const char* path, const FileIdentity& source, std::size_t
     opened = errno == ENOENT && !through_link_ && open_new();
   } else if (S_ISREG(st.st_mode)) {
     opened = open_existing(st, source);
-  } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) &&
-             may_write(dir_fd_, name_, st, no_follow()) &&
-             (through_link_ || is_trusted_entry(dir_fd_, st))) {
-    opened = open_device(source);
+  } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    const TargetFacts facts = {.kind = TargetKind::device,
+                               .writable = may_write(dir_fd_, name_, st, no_follow()),
+                               .trusted = through_link_ || is_trusted_entry(dir_fd_, st)};
+    opened = choose_route(facts) == Route::in_place && open_device(source);
   }
   if (!opened) {
     release();
@@ -95,7 +96,20 @@ bool PosixTarget::open_inherited(int fd, const FileIdentity& source) {
 
 // What a plain create would make: the umask applies, or the directory's default ACL.
 bool PosixTarget::open_new() {
-  return keeps_entries() ? create_directly() : create_temporary(0666);
+  TargetFacts facts = {.writable = true, .trusted = true, .attributes_kept = true};
+  facts.new_file = keeps_entries()          ? NewFile::not_removable
+                   : create_temporary(0666) ? NewFile::made
+                                            : NewFile::failed;
+  switch (choose_route(facts)) {
+    case Route::replace:
+      return true;
+    case Route::in_place:
+      return create_directly();
+    case Route::refuse:
+      break;
+  }
+  if (facts.new_file == NewFile::made) discard_temporary();
+  return false;
 }
 
 // In a directory that keeps every entry, a temporary file could never go again: the file is
@@ -126,7 +140,7 @@ bool PosixTarget::keeps_entries() const {
 // attributes, or written in place where that cannot be (a directory we may not write, an owner
 // or group we cannot give).
 bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& source) {
-  TargetFacts facts = {};
+  TargetFacts facts = {.kind = TargetKind::regular};
   facts.writable = may_write(dir_fd_, name_, named, no_follow());
   struct stat st = named;
   if (facts.writable) {

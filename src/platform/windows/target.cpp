@@ -100,16 +100,48 @@ bool WindowsTarget::open(const char* path, const FileIdentity& source, std::size
   if (handle != INVALID_HANDLE_VALUE) return open_existing(handle, source);
   // Nothing by that name: a new file, unless the name is only a directory ("DIR\").
   if (::GetLastError() != ERROR_FILE_NOT_FOUND || names_no_file(path)) return false;
-  if (!name_backup(final_path_) || !absent(g_backup)) return false;
-  room_ = room_for(size_, true);  // a failed write leaves the target as it was
-  return !room_ || create_temporary();
+  return take_route({.writable = true, .trusted = true, .attributes_kept = true}, source);
+}
+
+// Windows has no sticky directories and ReplaceFile keeps every attribute: what is left to
+// know is whether a stopped swap's copy waits beside the target, and whether a new file can
+// be made beside it. Then the route.
+bool WindowsTarget::take_route(TargetFacts facts, const FileIdentity& source) {
+  if (!name_backup(final_path_)) return false;
+  facts.leftover = !absent(g_backup);
+  if (!facts.leftover) {
+    // The old file stays until the swap: the new one needs room of its own. Where that cannot
+    // be told, a failed write still leaves the target as it was.
+    room_ = room_for(size_, true);
+    if (!room_) return true;  // nothing made: the writer says there is no room
+    facts.new_file = create_temporary()                        ? NewFile::made
+                     : ::GetLastError() == ERROR_ACCESS_DENIED ? NewFile::not_writable
+                                                               : NewFile::failed;
+  }
+  switch (choose_route(facts)) {
+    case Route::replace:
+      return true;
+    case Route::in_place:
+      return open_in_place(source);
+    case Route::refuse:
+      break;
+  }
+  if (facts.new_file == NewFile::made) {
+    close();
+    discard();
+  }
+  return false;
 }
 
 bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
   switch (::GetFileType(handle)) {
     case FILE_TYPE_CHAR: {
       // NUL, CON, COM1: written where it stands, through the handle just opened.
-      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+      const TargetFacts facts = {.kind = TargetKind::device, .writable = true, .trusted = true};
+      const int fd =
+          choose_route(facts) == Route::in_place
+              ? ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY)
+              : -1;
       if (fd < 0) {
         ::CloseHandle(handle);
         return false;
@@ -132,14 +164,15 @@ bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
   if (!file || !old_identity_.known) return false;
   old_attributes_ = info.dwFileAttributes;
 
-  if (!spell_as_directory() || !name_backup(final_path_) || !absent(g_backup)) return false;
-  // The old file stays until the swap: the new one needs room of its own.
-  room_ = room_for(size_, true);  // a failed write leaves the target as it was
-  if (!room_) return true;        // nothing made
-  if (create_temporary()) return true;
-  // Only a directory we may not write forces writing the file in place.
-  if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
-  return open_in_place(source);
+  if (!spell_as_directory()) return false;
+  // Opened for writing above: the user may write it. Only a directory we may not write forces
+  // writing it in place.
+  return take_route({.kind = TargetKind::regular,
+                     .writable = true,
+                     .trusted = true,
+                     .attributes_kept = true,
+                     .same_file = old_identity_.same_as(source)},
+                    source);
 }
 
 // The target's name as its directory spells it takes the place of the name typed, so that a

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "files/file_service.h"
+#include "files/route.h"
 #include "platform/windows/path.h"
 
 namespace mivlo {
@@ -59,6 +60,7 @@ class WindowsTarget final : public Target {
   };
 
   bool open_existing(HANDLE handle, const FileIdentity& source);
+  bool take_route(TargetFacts facts, const FileIdentity& source);
   bool spell_as_directory();
   bool create_temporary();
   bool open_in_place(const FileIdentity& source);
