@@ -11,20 +11,15 @@
 namespace mivlo {
 
 // Which file a name stands for, whatever name or link reached it: the volume and the file's
-// number on it, as the system tells them. Unknown where the system has no such numbers.
+// number on it, as the system tells them. Unknown where the system has no such numbers. A
+// system whose numbers need more than this to compare (a layered view) compares them itself.
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
   bool known = false;
-  // Seen through a layered view (an overlay), which shows a file of one of its layers under a
-  // volume number of its own: only the file number, whose low 32 bits are the layer's own,
-  // tells it from another. Where that cannot prove two files different, they are taken as one.
-  bool layered = false;
 
   bool same_as(const FileIdentity& other) const {
-    if (!known || !other.known) return false;
-    if (layered || other.layered) return (file & 0xFFFFFFFF) == (other.file & 0xFFFFFFFF);
-    return volume == other.volume && file == other.file;
+    return known && other.known && volume == other.volume && file == other.file;
   }
 };
 
@@ -107,6 +102,18 @@ class Files {
 
  protected:
   ~Files() = default;
+};
+
+// The files service of a program that only reads (mivlo-show): old files open, targets never,
+// so that no code that writes is part of it.
+template <class Old>
+class OldFilesOnly final : public Files {
+ public:
+  OldFile* open_old(const char* path) override { return old_.open(path) ? &old_ : nullptr; }
+  Target* open_target(const char*, const FileIdentity&, std::size_t) override { return nullptr; }
+
+ private:
+  Old old_;
 };
 
 // The files service of a system that opens one old file and one target at a time, both kept

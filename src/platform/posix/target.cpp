@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/posix/identity.h"
 #include "platform/posix/in_place.h"
 #include "platform/posix/path_walk.h"
 #include "platform/posix/room.h"
@@ -34,7 +35,7 @@ bool is_source(int fd, const FileIdentity& source) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return true;
   if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return false;
-  return identity_of(fd, st).same_as(source);
+  return same_file(identity_of(fd, st), source);
 }
 
 }  // namespace
@@ -155,7 +156,7 @@ bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& so
     }
     // A file reached through a link of the kernel's has no directory of ours to be replaced in.
     facts.trusted = through_link_ || is_trusted_entry(dir_fd_, st);
-    facts.same_file = identity_of(existing, st).same_as(source);
+    facts.same_file = same_file(identity_of(existing, st), source);
     facts.new_file = NewFile::not_writable;
     if (facts.trusted && !through_link_) {
       facts.new_file = make_replacement(existing, st, facts.attributes_kept);
