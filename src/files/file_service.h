@@ -80,7 +80,9 @@ class Target {
   // new file made directly is emptied, since its entry cannot be removed; a file written where
   // it stood stays as the failure left it.
   virtual void discard() = 0;
-  // Makes the new name durable, best effort: the content is already in place.
+  // The one step after the swap, on every system: makes the new name (and what it names)
+  // durable, best effort, since the content is already in place. Where a system's swap is
+  // durable when it returns, or it has no call for a directory, there is nothing to do.
   virtual void sync_directory() = 0;
   // Lets go of whatever the open held besides the file itself (its directory, say).
   virtual void release() = 0;

@@ -402,11 +402,11 @@ INSTANTIATE_TEST_SUITE_P(Users, AppendOnlyDirectory,
                                            AppendOnlyCase{"WritableNotReadable", 0733, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A file that can only be written where it stands (the user may write it, not its directory)
-// on a full disk: nothing of it changes, and the run says that not even the header could be
-// written. With room, it is written from its first byte and cut to the new length only after
-// the last write.
-TEST_F(KernelRulesTest, InPlaceOnAFullDiskLeavesTheTargetAsItWas) {
+// A full disk: no file written in place (the user may write it, not its directory) changes,
+// nothing is made for a replacement or a new name, and the run says that not even the header
+// could be written. With room, a file written in place is written from its first byte and cut
+// to the new length only after the last write.
+TEST_F(KernelRulesTest, FullDiskChangesNothing) {
   Mount mount("tmpfs", at("full"), "size=64k,mode=0755");
   if (!mount.mounted()) GTEST_SKIP() << "no tmpfs mount here";
   test::V1Fixture::all_slots_filled().write(at("big.res"));
@@ -428,13 +428,22 @@ TEST_F(KernelRulesTest, InPlaceOnAFullDiskLeavesTheTargetAsItWas) {
   }
   const RunOptions runner = RunOptions().as_user(kRunner);
 
-  RunResult result = run({"big.res", "full/target.res"}, runner);
-  EXPECT_EQ(result.out, "Error writing header record.");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(read_bytes(at("full/target.res")), earlier);
-
+  // Written in place by the runner; replaced, or made new, by root, who may write the directory.
+  const struct {
+    RunOptions user;
+    const char* target;
+  } cases[] = {{runner, "full/target.res"},
+               {RunOptions(), "full/target.res"},
+               {RunOptions(), "full/new.res"}};
+  for (const auto& c : cases) {
+    const RunResult result = run({"big.res", c.target}, c.user);
+    EXPECT_EQ(result.out, "Error writing header record.") << c.target;
+    EXPECT_EQ(result.status, 1) << c.target;
+    EXPECT_EQ(read_bytes(at("full/target.res")), earlier) << c.target;
+    EXPECT_EQ(list_dir(at("full")), (std::vector<std::string>{"filler", "target.res"}));
+  }
   fs::remove(at("full/filler"));
-  result = run({"big.res", "full/target.res"}, runner);
+  RunResult result = run({"big.res", "full/target.res"}, runner);
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(read_bytes(at("full/target.res")).size(), kV2MaxSize);
   result = run({"old.res", "full/target.res"}, runner);
