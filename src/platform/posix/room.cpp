@@ -7,19 +7,28 @@
 
 namespace mivlo {
 
-bool reserve_room(int fd, std::size_t size) {
-  if (size == 0) return true;
+Room reserve_room(int fd, std::size_t size) {
+  if (size == 0) return Room::reserved;
   // The system call itself, never a library's emulation of it, which would write into the file
   // and change it before anything is known to fit.
   int reserved;
   do {
     reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
   } while (reserved != 0 && errno == EINTR);
-  if (reserved == 0) return true;
-  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;  // no room, or a quota reached
+  if (reserved == 0) return Room::reserved;
+  switch (errno) {
+    case ENOSPC:
+    case EDQUOT:
+      return Room::none;
+    case EOPNOTSUPP:
+    case ENOSYS:
+      return Room::unsupported;
+    default:
+      return Room::failed;
+  }
+}
 
-  // A file system without reservations (some FUSE and network ones): the blocks the file does
-  // not hold yet must be free. A copy-on-write one may still need more; this is best effort.
+bool free_space_covers(int fd, std::size_t size) {
   struct stat st;
   struct statfs fs;
   if (::fstat(fd, &st) != 0 || ::fstatfs(fd, &fs) != 0) return false;

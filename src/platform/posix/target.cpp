@@ -79,9 +79,10 @@ bool PosixTarget::open(const char* path, const FileIdentity& source, std::size_t
   if (!opened) {
     release();
   } else if (kind_ == Kind::temporary || kind_ == Kind::created) {
-    // A limit on the size of the user's files is no lack of room: the write that reaches it
+    // Only a disk known to be full is no room here: anything else (a file system that reserves
+    // nothing, a limit on the size of the user's files) leaves it to the writes, whose failure
     // names its record, and the new file goes or is emptied.
-    room_ = reserve_room(fd_, size_) || errno == EFBIG;
+    room_ = reserve_room(fd_, size_) != Room::none;
   }
   return opened;
 }
@@ -172,10 +173,7 @@ bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& so
       fd_ = open_in_place(dir_fd_, name_, st, no_follow());
       kind_ = Kind::in_place;
       if (fd_ < 0) return false;
-      // Room for the longer of the old and the new content, before a byte of it changes.
-      room_ = reserve_room(fd_, size_ > static_cast<std::size_t>(st.st_size)
-                                    ? size_
-                                    : static_cast<std::size_t>(st.st_size));
+      room_ = has_room_in_place(static_cast<std::size_t>(st.st_size));
       return true;
     case Route::refuse:
       break;
@@ -204,6 +202,23 @@ NewFile PosixTarget::make_replacement(int existing, const struct stat& st, bool&
       break;
   }
   return NewFile::made;
+}
+
+// Room for the longer of the old and the new content, before a byte of it changes; where the
+// file system reserves nothing, its free space must cover it. Anything else, a limit on the
+// size of the user's files among others, leaves the file as it is.
+bool PosixTarget::has_room_in_place(std::size_t old_size) const {
+  const std::size_t longer = size_ > old_size ? size_ : old_size;
+  switch (reserve_room(fd_, longer)) {
+    case Room::reserved:
+      return true;
+    case Room::unsupported:
+      return free_space_covers(fd_, longer);
+    case Room::none:
+    case Room::failed:
+      break;
+  }
+  return false;
 }
 
 // A device or FIFO: written directly, never replaced.

@@ -52,6 +52,7 @@ class PosixTarget final : public Target {
   // A new file to take the place of the existing `st`, with its attributes where it was made.
   NewFile make_replacement(int existing, const struct stat& st, bool& attributes_kept);
   bool create_temporary(mode_t mode);
+  bool has_room_in_place(std::size_t old_size) const;
   void discard_temporary();
   bool keeps_entries() const;
   // How the final name is opened: never through a link, except one of the kernel's.
