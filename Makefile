@@ -152,7 +152,7 @@ DOS_FLAGS = -m16 -march=i386 -std=c++20 -Os -ffreestanding -fno-exceptions -fno-
   -Wall -Wextra -Werror -Isrc -Isrc/platform/dos -MMD -MP
 DOS_SOURCES = src/records/fields.cpp src/records/record_set.cpp src/records/convert.cpp \
   src/drive/drive.cpp src/files/failure.cpp src/files/record_io.cpp src/files/reader.cpp \
-  src/files/writer.cpp src/files/replace.cpp src/main/command_tail.cpp src/main/run.cpp \
+  src/files/writer.cpp src/files/replace.cpp src/files/route.cpp src/main/command_tail.cpp src/main/run.cpp \
   src/files/dos_paths.cpp src/files/temp_name.cpp src/platform/dos/main.cpp \
   src/platform/dos/console.cpp src/platform/dos/dos.cpp src/platform/dos/old_file.cpp \
   src/platform/dos/target.cpp src/platform/dos/cleanup.cpp src/platform/dos/disk.cpp \

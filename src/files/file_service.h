@@ -11,20 +11,15 @@
 namespace mivlo {
 
 // Which file a name stands for, whatever name or link reached it: the volume and the file's
-// number on it, as the system tells them. Unknown where the system has no such numbers.
+// number on it, as the system tells them. Unknown where the system has no such numbers. A
+// system whose numbers need more than this to compare (a layered view) compares them itself.
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
   bool known = false;
-  // Seen through a layered view (an overlay), which shows a file of one of its layers under a
-  // volume number of its own: only the file number, whose low 32 bits are the layer's own,
-  // tells it from another. Where that cannot prove two files different, they are taken as one.
-  bool layered = false;
 
   bool same_as(const FileIdentity& other) const {
-    if (!known || !other.known) return false;
-    if (layered || other.layered) return (file & 0xFFFFFFFF) == (other.file & 0xFFFFFFFF);
-    return volume == other.volume && file == other.file;
+    return known && other.known && volume == other.volume && file == other.file;
   }
 };
 
@@ -54,6 +49,11 @@ class Target {
   // write that a signal broke off is retried, not reported.
   virtual std::ptrdiff_t write(const void* data, std::size_t size) = 0;
   virtual bool is_temporary() const = 0;
+  // Whether the whole new content, of the size the target was opened for, is known to fit,
+  // asked before the first write: where it does not, nothing is written and the target stays as
+  // it was. A file written where it stands has its room reserved by then; a temporary file too,
+  // where the system can reserve room.
+  virtual bool has_room() = 0;
   // Whether what is written lives on a disk and must reach stable storage before success is
   // reported (not a terminal, a pipe or a device such as NUL).
   virtual bool needs_sync() = 0;
@@ -61,9 +61,16 @@ class Target {
   // Closes what was written (a descriptor the program inherited stays open). False when the
   // close reports an error; closing again does nothing and succeeds.
   virtual bool close() = 0;
-  // A temporary file, after the last record and before the sync: puts back what writing undid.
-  // False when that cannot be done.
+  // After the last record and before the sync: a temporary file gets back what writing undid;
+  // a file written where it stands is cut to the length of the new content. False when that
+  // cannot be done.
   virtual bool finish_content() = 0;
+  // Whether a closed temporary file is read back before it takes the target's place: where a
+  // file layer may report a write it could not store as done (a folder drive on a full host
+  // disk under DOS), only the file read back shows it.
+  virtual bool reads_back() const { return false; }
+  // The closed temporary file opened for reading from its start; null when it cannot be.
+  virtual OldFile* reopen() { return nullptr; }
   // A closed temporary file takes the target's place. False when it cannot: the target is as
   // it was, and the temporary file is discarded; only where a system's swap stopped half way
   // and the old file could not be put back under its name does the temporary file stay, as the
@@ -73,7 +80,9 @@ class Target {
   // new file made directly is emptied, since its entry cannot be removed; a file written where
   // it stood stays as the failure left it.
   virtual void discard() = 0;
-  // Makes the new name durable, best effort: the content is already in place.
+  // The one step after the swap, on every system: makes the new name (and what it names)
+  // durable, best effort, since the content is already in place. Where a system's swap is
+  // durable when it returns, or it has no call for a directory, there is nothing to do.
   virtual void sync_directory() = 0;
   // Lets go of whatever the open held besides the file itself (its directory, say).
   virtual void release() = 0;
@@ -90,10 +99,23 @@ class Files {
   // Opens where the new content goes; null when the path cannot be written: a directory, a
   // missing directory, a read-only file, a loop of links, a link that may not be followed, or
   // a file that could only be written in place while it is `source`, the version-1 file.
-  virtual Target* open_target(const char* path, const FileIdentity& source) = 0;
+  // `size` is that of the whole new content, known before anything is written.
+  virtual Target* open_target(const char* path, const FileIdentity& source, std::size_t size) = 0;
 
  protected:
   ~Files() = default;
+};
+
+// The files service of a program that only reads (mivlo-show): old files open, targets never,
+// so that no code that writes is part of it.
+template <class Old>
+class OldFilesOnly final : public Files {
+ public:
+  OldFile* open_old(const char* path) override { return old_.open(path) ? &old_ : nullptr; }
+  Target* open_target(const char*, const FileIdentity&, std::size_t) override { return nullptr; }
+
+ private:
+  Old old_;
 };
 
 // The files service of a system that opens one old file and one target at a time, both kept
@@ -107,8 +129,8 @@ class OneOfEach final : public Files {
   explicit OneOfEach(TargetArgs&&... args) : target_(static_cast<TargetArgs&&>(args)...) {}
 
   OldFile* open_old(const char* path) override { return old_.open(path) ? &old_ : nullptr; }
-  Target* open_target(const char* path, const FileIdentity& source) override {
-    return target_.open(path, source) ? &target_ : nullptr;
+  Target* open_target(const char* path, const FileIdentity& source, std::size_t size) override {
+    return target_.open(path, source, size) ? &target_ : nullptr;
   }
 
  private:

@@ -57,7 +57,7 @@ OldFile* MemoryFiles::open_old(const char* path) {
   return &old_;
 }
 
-Target* MemoryFiles::open_target(const char* path, const FileIdentity&) {
+Target* MemoryFiles::open_target(const char* path, const FileIdentity&, std::size_t) {
   MemoryFile* file = find(path);
   if (file == nullptr) return nullptr;
   target_.open(*file);

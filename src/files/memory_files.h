@@ -46,6 +46,8 @@ class MemoryTarget final : public Target {
 
   std::ptrdiff_t write(const void* data, std::size_t size) override;
   bool is_temporary() const override { return true; }
+  // Its room is the file's storage, known only once the content is: put_in_place says.
+  bool has_room() override { return true; }
   bool needs_sync() override { return true; }
   bool sync() override { return true; }
   bool close() override { return true; }
@@ -70,7 +72,7 @@ class MemoryFiles final : public Files {
   // Null for a name not in the table, and for an old file that does not exist.
   OldFile* open_old(const char* path) override;
   // Null for a name not in the table: a path whose directory does not exist.
-  Target* open_target(const char* path, const FileIdentity& source) override;
+  Target* open_target(const char* path, const FileIdentity& source, std::size_t size) override;
 
  private:
   MemoryFile* find(const char* name) const;

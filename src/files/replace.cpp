@@ -6,16 +6,26 @@ namespace mivlo {
 
 namespace {
 
-// A target written where it stands: only its durability is left to check.
+// A target written where it stands: cut to the new length, then only its durability is left
+// to check.
 CommitFailure commit_direct(Target& target) {
-  const bool synced = !target.needs_sync() || target.sync();
+  const bool synced = target.finish_content() && (!target.needs_sync() || target.sync());
   const bool closed = target.close();  // also lets go of a lock
   if (!synced || !closed) target.discard();
   target.release();
   return synced && closed ? CommitFailure::none : CommitFailure::last_record;
 }
 
-CommitFailure commit_temporary(Target& target) {
+// The closed file read again: false when it cannot be, or differs from the new content.
+bool read_back(Target& target, ContentCheck& check) {
+  OldFile* written = target.reopen();
+  if (written == nullptr) return false;
+  const bool same = check.matches(*written);
+  written->close();
+  return same;
+}
+
+CommitFailure commit_temporary(Target& target, ContentCheck& check) {
   if (!target.finish_content()) {
     // The content is whole, but the file would not be what the old one was.
     abort_target(target);
@@ -25,7 +35,7 @@ CommitFailure commit_temporary(Target& target) {
     abort_target(target);
     return CommitFailure::last_record;
   }
-  if (!target.close()) {
+  if (!target.close() || (target.reads_back() && !read_back(target, check))) {
     abort_target(target);
     return CommitFailure::last_record;
   }
@@ -40,8 +50,8 @@ CommitFailure commit_temporary(Target& target) {
 
 }  // namespace
 
-CommitFailure commit_target(Target& target) {
-  return target.is_temporary() ? commit_temporary(target) : commit_direct(target);
+CommitFailure commit_target(Target& target, ContentCheck& check) {
+  return target.is_temporary() ? commit_temporary(target, check) : commit_direct(target);
 }
 
 void abort_target(Target& target) {

@@ -14,9 +14,20 @@ enum class CommitFailure {
   new_path,     // "New File: Invalid Pathname.": the new content could not take the target's name
 };
 
-// Makes the written content durable and puts it in place. On failure what was written is
-// discarded: a temporary file is removed and the target left as it was.
-CommitFailure commit_target(Target& target);
+// What the written file must hold, for a target read back before it takes the place.
+class ContentCheck {
+ public:
+  // Whether `written`, read from its start, holds exactly the new content.
+  virtual bool matches(OldFile& written) = 0;
+
+ protected:
+  ~ContentCheck() = default;
+};
+
+// Makes the written content durable and puts it in place, a temporary file read back first
+// against `check` where the target asks for it. On failure what was written is discarded: a
+// temporary file is removed and the target left as it was.
+CommitFailure commit_target(Target& target, ContentCheck& check);
 
 // Gives up: closes and discards what was written. A target replaced through a temporary file
 // is left as it was.

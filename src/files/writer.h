@@ -15,8 +15,12 @@ namespace mivlo {
 // durable can name it.
 Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written);
 
+// The size of the version-2 file the writer makes of `rs`.
+std::size_t v2_file_size(RecordSet& rs);
+
 // The writer on a target already open, for a host without paths: the records, then the target
-// put in place, or given up on a failure.
+// put in place, or given up on a failure. A target without room for the whole file is given
+// up before the first write.
 Failure write_v2_to(Target& target, RecordSet& rs);
 
 // The whole writer: drive test, target opened, records, then the target replaced. `source` is

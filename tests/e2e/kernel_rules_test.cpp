@@ -27,6 +27,7 @@
 
 #include "e2e/child_process.h"
 #include "e2e/users.h"
+#include "records/format.h"
 
 namespace mivlo::e2e {
 namespace {
@@ -400,6 +401,59 @@ INSTANTIATE_TEST_SUITE_P(Users, AppendOnlyDirectory,
                          ::testing::Values(AppendOnlyCase{"Readable", 0755, false},
                                            AppendOnlyCase{"WritableNotReadable", 0733, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A full disk: no file written in place (the user may write it, not its directory) changes,
+// nothing is made for a replacement or a new name, and the run says that not even the header
+// could be written. With room, a file written in place is written from its first byte and cut
+// to the new length only after the last write.
+TEST_F(KernelRulesTest, FullDiskChangesNothing) {
+  Mount mount("tmpfs", at("full"), "size=64k,mode=0755");
+  if (!mount.mounted()) GTEST_SKIP() << "no tmpfs mount here";
+  test::V1Fixture::all_slots_filled().write(at("big.res"));
+  ASSERT_EQ(::chmod(at("big.res").c_str(), 0644), 0);
+  const Bytes earlier = test::to_bytes("an earlier version-2 file");
+  write_bytes(at("full/target.res"), earlier);
+  ASSERT_EQ(::chown(at("full/target.res").c_str(), kRunner, kRunner), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(at("full/target.res").c_str(), &before), 0);
+  {
+    // Every free block taken, the target's one block aside.
+    FILE* filler = std::fopen(at("full/filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::vector<char> block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+           std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+  const RunOptions runner = RunOptions().as_user(kRunner);
+
+  // Written in place by the runner; replaced, or made new, by root, who may write the directory.
+  const struct {
+    RunOptions user;
+    const char* target;
+  } cases[] = {{runner, "full/target.res"},
+               {RunOptions(), "full/target.res"},
+               {RunOptions(), "full/new.res"}};
+  for (const auto& c : cases) {
+    const RunResult result = run({"big.res", c.target}, c.user);
+    EXPECT_EQ(result.out, "Error writing header record.") << c.target;
+    EXPECT_EQ(result.status, 1) << c.target;
+    EXPECT_EQ(read_bytes(at("full/target.res")), earlier) << c.target;
+    EXPECT_EQ(list_dir(at("full")), (std::vector<std::string>{"filler", "target.res"}));
+  }
+  fs::remove(at("full/filler"));
+  RunResult result = run({"big.res", "full/target.res"}, runner);
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(read_bytes(at("full/target.res")).size(), kV2MaxSize);
+  result = run({"old.res", "full/target.res"}, runner);
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(read_bytes(at("full/target.res")), expected_) << "cut to the shorter new content";
+  struct stat after;
+  ASSERT_EQ(::stat(at("full/target.res").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+  EXPECT_EQ(list_dir(at("full")), (std::vector<std::string>{"target.res"}));
+}
 
 // A USB stick as a desktop mounts it through FUSE: an exFAT image on a loop device, mounted by
 // exfat-fuse for the runner (uid=, gid=), or a FAT image mounted by fusefat for root. Neither

@@ -16,9 +16,9 @@ OldFile* FaultyFiles::open_old(const char* path) {
   return old_.real == nullptr ? nullptr : &old_;
 }
 
-Target* FaultyFiles::open_target(const char* path, const FileIdentity& source) {
+Target* FaultyFiles::open_target(const char* path, const FileIdentity& source, std::size_t size) {
   if (fails(Call::open_target)) return nullptr;
-  target_.real = real_.open_target(path, source);
+  target_.real = real_.open_target(path, source, size);
   return target_.real == nullptr ? nullptr : &target_;
 }
 
@@ -28,6 +28,10 @@ std::ptrdiff_t FaultyFiles::FaultyOld::read(void* data, std::size_t size) {
 
 void FaultyFiles::FaultyOld::close() {
   if (!twin_.fails(Call::close_old)) real->close();
+}
+
+bool FaultyFiles::FaultyTarget::has_room() {
+  return !twin_.fails(Call::has_room) && real->has_room();
 }
 
 std::ptrdiff_t FaultyFiles::FaultyTarget::write(const void* data, std::size_t size) {

@@ -17,6 +17,7 @@ class FaultyFiles final : public Files {
     read,
     close_old,
     open_target,
+    has_room,
     write,
     sync,
     close,
@@ -45,7 +46,7 @@ class FaultyFiles final : public Files {
   void (*on_sync)() = nullptr;
 
   OldFile* open_old(const char* path) override;
-  Target* open_target(const char* path, const FileIdentity& source) override;
+  Target* open_target(const char* path, const FileIdentity& source, std::size_t size) override;
 
  private:
   // Counts the call; true when it is the one to fail.
@@ -73,6 +74,9 @@ class FaultyFiles final : public Files {
     Target* real = nullptr;
     std::ptrdiff_t write(const void* data, std::size_t size) override;
     bool is_temporary() const override { return real->is_temporary(); }
+    bool has_room() override;
+    bool reads_back() const override { return real->reads_back(); }
+    OldFile* reopen() override { return real->reopen(); }
     bool needs_sync() override { return real->needs_sync(); }
     bool sync() override;
     bool close() override;

@@ -56,6 +56,8 @@ std::vector<FaultPoint> fault_points() {
   // The old file was only read: a failed close loses nothing.
   points.push_back({"close old", Call::close_old, 0, ""});
   points.push_back({"open target", Call::open_target, 0, "New File: Invalid Pathname."});
+  // No room for the whole file: nothing is written.
+  points.push_back({"has room", Call::has_room, 0, "Error writing header record."});
   for (int call = 0; call < 2 + 6 * 9; ++call) {
     const std::string record = call == 0   ? "header"
                                : call == 1 ? "general"

@@ -21,7 +21,7 @@ TEST(MemoryFiles, TargetTooSmallForTheNewFileKeepsItsContent) {
   auto files = std::make_unique<MemoryFiles>(table, 2);
   auto rs = std::make_unique<RecordSet>();
   OldFile* old = files->open_old("old.res");
-  Target* target = files->open_target("new.res", FileIdentity{});
+  Target* target = files->open_target("new.res", FileIdentity{}, 0);
   ASSERT_TRUE(old != nullptr && target != nullptr);
   EXPECT_EQ(convert_opened(*old, *target, *rs), Failure::new_open);
   EXPECT_EQ(table[1].size, 7u);

@@ -226,7 +226,7 @@ TEST(Run, EveryConversionOnOneSetGivesTheBytesOfAFreshRun) {
       for (const char* name : {"a", "b"}) {
         const std::string target = std::string(name) + "2.res";
         OldFile* old = opened.open_old((std::string(name) + ".res").c_str());
-        Target* out = opened.open_target(target.c_str(), FileIdentity{});
+        Target* out = opened.open_target(target.c_str(), FileIdentity{}, 0);
         ASSERT_TRUE(old != nullptr && out != nullptr);
         EXPECT_EQ(convert_opened(*old, *out, *rs), Failure::none) << pair;
       }
@@ -242,7 +242,7 @@ TEST(Run, ConvertOpenedGivesUpTheTargetWhenReadingFails) {
   memory.put("new.res", test::to_bytes("an earlier version-2 file"));
   auto rs = std::make_unique<RecordSet>();
   OldFile* old = memory.files().open_old("old.res");
-  Target* target = memory.files().open_target("new.res", FileIdentity{});
+  Target* target = memory.files().open_target("new.res", FileIdentity{}, 0);
   ASSERT_TRUE(old != nullptr && target != nullptr);
   EXPECT_EQ(convert_opened(*old, *target, *rs), Failure::read_general);
   EXPECT_EQ(memory.content("new.res"), test::to_bytes("an earlier version-2 file"));

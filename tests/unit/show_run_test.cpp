@@ -65,7 +65,7 @@ class TestFiles final : public Files {
     file.at = 0;
     return exists ? &file : nullptr;
   }
-  Target* open_target(const char*, const FileIdentity&) override { return nullptr; }
+  Target* open_target(const char*, const FileIdentity&, std::size_t) override { return nullptr; }
 
   TestFile file;
   bool exists = true;

@@ -335,8 +335,8 @@ class WatchedFiles final : public Files {
  public:
   explicit WatchedFiles(Files& real) : real_(real) {}
   OldFile* open_old(const char* path) override { return real_.open_old(path); }
-  Target* open_target(const char* path, const FileIdentity& source) override {
-    target_.real = real_.open_target(path, source);
+  Target* open_target(const char* path, const FileIdentity& source, std::size_t size) override {
+    target_.real = real_.open_target(path, source, size);
     return target_.real != nullptr ? &target_ : nullptr;
   }
 
@@ -348,6 +348,7 @@ class WatchedFiles final : public Files {
       return real->write(data, size);
     }
     bool is_temporary() const override { return real->is_temporary(); }
+    bool has_room() override { return real->has_room(); }
     bool needs_sync() override { return real->needs_sync(); }
     bool sync() override {
       keep_state("sync");

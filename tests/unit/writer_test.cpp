@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -98,6 +99,98 @@ TEST(Writer, EachRecordsFailureNamesThatRecord) {
     EXPECT_EQ(w.failure, p.failure) << "at " << p.offset;
     EXPECT_EQ(w.last_written, p.last) << "at " << p.offset;
     EXPECT_EQ(w.bytes.size(), p.offset) << "at " << p.offset;
+  }
+}
+
+// A temporary file read back before it takes the target's place, as on a system whose file
+// layer may report a write it could not store as done: what it gives back is what a test says.
+class ReadBackTarget final : public Target {
+ public:
+  enum class Reading { same, byte_changed, short_by_one, one_more, cannot_reopen };
+  explicit ReadBackTarget(Reading reading) : reading_(reading), old_(*this) {}
+
+  Bytes placed = test::to_bytes("an earlier version-2 file");
+  bool discarded = false;
+
+  std::ptrdiff_t write(const void* data, std::size_t size) override {
+    const Byte* bytes = static_cast<const Byte*>(data);
+    written_.insert(written_.end(), bytes, bytes + size);
+    return static_cast<std::ptrdiff_t>(size);
+  }
+  bool is_temporary() const override { return true; }
+  bool has_room() override { return true; }
+  bool needs_sync() override { return true; }
+  bool sync() override { return true; }
+  bool close() override { return true; }
+  bool finish_content() override { return true; }
+  bool reads_back() const override { return true; }
+  OldFile* reopen() override {
+    if (reading_ == Reading::cannot_reopen) return nullptr;
+    stored_ = written_;
+    if (reading_ == Reading::byte_changed) stored_[stored_.size() / 2] ^= 1;
+    if (reading_ == Reading::short_by_one) stored_.pop_back();
+    if (reading_ == Reading::one_more) stored_.push_back(0);
+    old_.at = 0;
+    return &old_;
+  }
+  bool put_in_place() override {
+    placed = written_;
+    return true;
+  }
+  void discard() override { discarded = true; }
+  void sync_directory() override {}
+  void release() override {}
+
+ private:
+  // Reads what reopen() stored, at most 100 bytes at a time.
+  struct Stored final : OldFile {
+    explicit Stored(ReadBackTarget& target) : target_(target) {}
+    std::size_t at = 0;
+    std::ptrdiff_t read(void* data, std::size_t size) override {
+      const std::size_t left = target_.stored_.size() - at;
+      const std::size_t n = std::min({size, left, std::size_t{100}});
+      std::memcpy(data, target_.stored_.data() + at, n);
+      at += n;
+      return static_cast<std::ptrdiff_t>(n);
+    }
+    void close() override {}
+    bool read_ahead() const override { return true; }
+    FileIdentity identity() const override { return {}; }
+
+   private:
+    ReadBackTarget& target_;
+  };
+
+  Reading reading_;
+  Bytes written_;
+  Bytes stored_;
+  Stored old_;
+};
+
+// The file read back must hold exactly the new content, every byte and no more; otherwise it is
+// discarded, the target keeps what it held, and the last record written is named.
+TEST(Writer, ReadBackThatDiffersLeavesTheTarget) {
+  using Reading = ReadBackTarget::Reading;
+  const struct {
+    const char* name;
+    Reading reading;
+    Failure expected;
+  } cases[] = {
+      {"same", Reading::same, Failure::none},
+      {"byte changed", Reading::byte_changed, Failure::write_reference},
+      {"short by one", Reading::short_by_one, Failure::write_reference},
+      {"one byte more", Reading::one_more, Failure::write_reference},
+      {"cannot be opened again", Reading::cannot_reopen, Failure::write_reference},
+  };
+  auto rs = test::converted_set(V1Fixture::all_slots_filled());
+  const Bytes expected = write_to_memory(*rs).bytes;
+  for (const auto& c : cases) {
+    auto target = std::make_unique<ReadBackTarget>(c.reading);
+    EXPECT_EQ(write_v2_to(*target, *rs), c.expected) << c.name;
+    EXPECT_EQ(target->discarded, c.expected != Failure::none) << c.name;
+    EXPECT_EQ(target->placed,
+              c.expected == Failure::none ? expected : test::to_bytes("an earlier version-2 file"))
+        << c.name;
   }
 }
 

@@ -9,8 +9,6 @@
 
 namespace mivlo {
 
-// The target is given the record set the writer writes from, to check the room for the whole
-// file before making it and to read the file back against it.
 using DosFiles = OneOfEach<DosOldFile, DosTarget>;
 
 // Handle 1, standard output, written until every byte is out; what it refuses goes to handle 2,

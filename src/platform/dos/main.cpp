@@ -15,7 +15,7 @@ constexpr std::uintptr_t kTail = 0x81;
 char g_tail[128];
 char g_argument_texts[sizeof g_tail];
 
-mivlo::SystemFiles g_files{mivlo::g_record_set};
+mivlo::SystemFiles g_files;
 mivlo::SystemDisk g_disk;
 mivlo::SystemConsole g_console;
 

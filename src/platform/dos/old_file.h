@@ -17,6 +17,7 @@ class DosOldFile final : public OldFile {
   bool read_ahead() const override { return read_ahead_; }
   // DOS numbers no files: the identity stays unknown.
   FileIdentity identity() const override { return {}; }
+  int handle() const { return handle_; }
 
  private:
   int handle_ = -1;

@@ -4,7 +4,6 @@
 
 #include "files/dos_paths.h"
 #include "files/temp_name.h"
-#include "files/writer.h"
 #include "platform/dos/cleanup.h"
 
 namespace mivlo {
@@ -46,44 +45,6 @@ std::uint16_t drive_number(const char* path) {
   return static_cast<std::uint16_t>(((path[0] | 0x20) - 'a' + 1) & 0xFF);
 }
 
-// Counts the bytes the writer writes, without writing them.
-class SizeSink final : public RecordSink {
- public:
-  bool write_record(const Byte*, std::size_t size) override {
-    size_ += size;
-    return true;
-  }
-  std::uint32_t size() const { return size_; }
-
- private:
-  std::uint32_t size_ = 0;
-};
-
-// Compares the bytes read from a handle with what the writer writes, a piece at a time: the
-// file is checked against the record set, not against a second copy of itself.
-class ReadBackSink final : public RecordSink {
- public:
-  explicit ReadBackSink(int handle) : handle_(handle) {}
-  bool write_record(const Byte* expected, std::size_t size) override {
-    Byte piece[256];
-    while (size > 0) {
-      const std::size_t n = size < sizeof piece ? size : sizeof piece;
-      for (std::size_t got = 0; got < n;) {
-        const std::ptrdiff_t read = dos::transfer(0x3F00, handle_, piece + got, n - got);
-        if (read <= 0) return false;  // the file ends early, or cannot be read
-        got += static_cast<std::size_t>(read);
-      }
-      if (std::memcmp(piece, expected, n) != 0) return false;
-      expected += n;
-      size -= n;
-    }
-    return true;
-  }
-
- private:
-  int handle_;
-};
-
 // The `attempt`-th candidate of the 8.3 temporary names in the directory of `path`, written
 // into `out` with the extension given; false when it does not fit.
 bool candidate(const char* path, std::uint32_t seed, unsigned attempt, const char* extension,
@@ -100,10 +61,9 @@ constexpr unsigned kNameAttempts = 32;
 
 }  // namespace
 
-DosTarget::DosTarget(RecordSet& content) : content_(content) {}
-
-bool DosTarget::open(const char* path, const FileIdentity&) {
+bool DosTarget::open(const char* path, const FileIdentity&, std::size_t size) {
   handle_ = -1;
+  size_ = static_cast<std::uint32_t>(size);
   kind_ = Kind::temporary;
   still_open_ = false;
   const std::size_t length = std::strlen(path);
@@ -114,12 +74,20 @@ bool DosTarget::open(const char* path, const FileIdentity&) {
   // name is a file, whatever it looks like (COM5.RES, LPT4.RES). Opened for writing, as the
   // target is written: a file DOS will not open so is refused, also where no read-only
   // attribute shows it (a host file the user may not write, behind a DOSBox folder drive).
+  // DOS has no owners and no sticky directories: every file is trusted, no owner needs keeping,
+  // and a new file takes the old one's hidden and system attributes. It never writes a file in
+  // place: its full disks may take a write over the directory and report success.
+  TargetFacts facts = {.trusted = true, .attributes_kept = true, .in_place_allowed = false};
   const dos::Registers opened = dos::path_call({.ax = 0x3D01}, path);
   if (!opened.carry) {
     if (dos::is_device(opened.ax)) {
-      kind_ = Kind::device;
-      handle_ = opened.ax;
-      return true;
+      facts.kind = TargetKind::device;
+      facts.writable = true;
+      if (choose_route(facts) == Route::in_place) {
+        kind_ = Kind::device;
+        handle_ = opened.ax;
+        return true;
+      }
     }
     dos::close_handle(opened.ax);  // nothing written: the file stays as it was
   }
@@ -129,35 +97,41 @@ bool DosTarget::open(const char* path, const FileIdentity&) {
   existed_ = attributes_of(path, found);
   // No such file is a target to be created; any other failure (no such directory) refuses it.
   if (!existed_ && found != dos::kFileNotFound) return false;
-  if (existed_ && opened.carry) return false;
+  facts.kind = existed_ ? TargetKind::regular : TargetKind::absent;
   attributes_ = existed_ ? found : 0;
-  if ((attributes_ & (dos::kReadOnly | dos::kVolumeLabel | dos::kDirectory)) != 0) return false;
-  if (!has_room()) {
-    kind_ = Kind::no_room;
-    return true;
+  facts.writable = !(existed_ && opened.carry) &&
+                   (attributes_ & (dos::kReadOnly | dos::kVolumeLabel | dos::kDirectory)) == 0;
+  if (facts.writable) {
+    if (!disk_has_room()) {
+      kind_ = Kind::no_room;
+      return true;
+    }
+    facts.new_file = make_temporary() ? NewFile::made : NewFile::failed;
+    // The directory took its new entries (growing by a cluster, for a subdirectory that was
+    // full): what is left must still take the whole file.
+    if (facts.new_file == NewFile::made && !disk_has_room()) {
+      drop_temporary();
+      kind_ = Kind::no_room;
+      return true;
+    }
   }
+  if (choose_route(facts) == Route::replace) return true;
+  if (facts.new_file == NewFile::made) drop_temporary();
+  return false;
+}
+
+// The temporary file, and the directory entry the swap needs beside it.
+bool DosTarget::make_temporary() {
   if (!create_temporary()) return false;
-  // The directory takes its new entries first (growing by a cluster, for a subdirectory that is
-  // full), then the room is counted again: what is left must take the whole file.
-  if (!has_spare_entry()) {
-    drop_temporary();
-    return false;
-  }
-  if (!has_room()) {
-    drop_temporary();
-    kind_ = Kind::no_room;
-  }
-  return true;
+  if (has_spare_entry()) return true;
+  drop_temporary();
+  return false;
 }
 
 // The free clusters of the target's drive must take the whole file: a full diskette may take a
 // write into cluster 0, over its root directory, and report success, and nothing read
 // afterwards shows it. The target's own clusters do not count: it is deleted only at the end.
-bool DosTarget::has_room() {
-  SizeSink sizer;
-  Failure last_written;
-  write_v2_records(sizer, content_, last_written);
-  size_ = sizer.size();
+bool DosTarget::disk_has_room() {
   const dos::Registers space = dos::int21({.ax = 0x3600, .dx = drive_number(final_path_)});
   const std::uint32_t cluster = std::uint32_t{space.ax} * space.cx;
   // No such drive: the create says so.
@@ -220,7 +194,6 @@ void DosTarget::drop_temporary() {
 }
 
 std::ptrdiff_t DosTarget::write(const void* data, std::size_t size) {
-  if (kind_ == Kind::no_room) return -1;
   // A write of 0 bytes would truncate the file: never asked for, never passed on.
   if (size == 0) return 0;
   return dos::transfer(0x4000, handle_, data, size);
@@ -249,28 +222,20 @@ bool DosTarget::close() {
   }
   if (!still_open_) g_cleanup_handle = 0;
   restore_verify();
-  // A file layer may report a write it could not store as done (a folder drive on a full host
-  // disk): only the file read back shows it.
-  return closed && read_back();
+  return closed;
 }
 
-// The closed file as DOS now gives it: its size from the directory entry and every byte.
-bool DosTarget::read_back() {
-  const dos::Registers opened = dos::path_call({.ax = 0x3D00}, temp_path_);
-  if (opened.carry) return false;
-  const auto handle = static_cast<std::uint16_t>(opened.ax);
-  g_cleanup_handle = handle;
-  const dos::Registers end = dos::int21({.ax = 0x4202, .bx = handle});
-  bool same = !end.carry && (std::uint32_t{end.dx} << 16 | end.ax) == size_ &&
-              !dos::int21({.ax = 0x4200, .bx = handle}).carry;
-  if (same) {
-    ReadBackSink sink(handle);
-    Failure last_written;
-    same = write_v2_records(sink, content_, last_written) == Failure::none;
-  }
-  dos::close_handle(handle);
+// The closed file as DOS now gives it, to the end its directory entry gives; Ctrl+C closes it
+// before the file is deleted.
+OldFile* DosTarget::reopen() {
+  if (!written_.file.open(temp_path_)) return nullptr;
+  g_cleanup_handle = static_cast<std::uint16_t>(written_.file.handle());
+  return &written_;
+}
+
+void DosTarget::Written::close() {
+  file.close();
   g_cleanup_handle = 0;
-  return same;
 }
 
 bool DosTarget::put_in_place() {

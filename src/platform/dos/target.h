@@ -8,29 +8,29 @@
 #include <cstdint>
 
 #include "files/file_service.h"
+#include "files/route.h"
 #include "platform/dos/dos.h"
-#include "records/record_set.h"
+#include "platform/dos/old_file.h"
 
 namespace mivlo {
 
 class DosTarget final : public Target {
  public:
-  // `content` is the record set the writer writes from: the size of the file it makes is known
-  // before the file is, and what the file holds afterwards is compared with it. Out of line, so
-  // that a static DosTarget is built at start-up in the zeroed data rather than stored in
-  // MIVLO.COM, path buffers and all.
-  explicit DosTarget(RecordSet& content);
-  // Opens where the content for `path` goes; false as for Files::open_target. The version-1
-  // file is not asked for: DOS numbers no files, and only a device is written where it stands.
-  bool open(const char* path, const FileIdentity& source);
+  // Opens where the content for `path`, of `size` bytes, goes; false as for
+  // Files::open_target. The version-1 file is not asked for: DOS numbers no files, and only a
+  // device is written where it stands.
+  bool open(const char* path, const FileIdentity& source, std::size_t size);
 
   std::ptrdiff_t write(const void* data, std::size_t size) override;
-  // A target without room is one too: its first write fails, so it is never committed.
   bool is_temporary() const override { return kind_ != Kind::device; }
+  bool has_room() override { return kind_ != Kind::no_room; }
   bool needs_sync() override { return kind_ == Kind::temporary; }
   bool sync() override;
   bool close() override;
   bool finish_content() override { return true; }  // writing takes nothing away on DOS
+  // A folder drive on a full host disk may report a write it could not store as done.
+  bool reads_back() const override { return kind_ == Kind::temporary; }
+  OldFile* reopen() override;
   bool put_in_place() override;
   void discard() override;
   void sync_directory() override {}  // DOS has no such call for a directory
@@ -40,15 +40,15 @@ class DosTarget final : public Target {
   enum class Kind {
     temporary,  // "MIVxxxxx.TMP" beside the target, renamed to its name when complete
     device,     // what DOS calls a character device (CON, NUL, PRN, ...): written directly
-    no_room,    // the disk cannot take the whole file: none is made, and the first write fails
+    no_room,    // the disk cannot take the whole file: none is made
   };
 
-  bool has_room();
+  bool disk_has_room();
   int create_fresh(const char* extension, char* path);
   bool create_temporary();
+  bool make_temporary();
   bool has_spare_entry();
   void drop_temporary();
-  bool read_back();
   bool name_aside();
   bool swap();
   bool remove_aside();
@@ -60,7 +60,16 @@ class DosTarget final : public Target {
   bool still_open_ = false;
   std::uint16_t attributes_ = 0;  // the existing target's
   std::uint32_t size_ = 0;        // of the whole version-2 file
-  RecordSet& content_;
+  // The temporary file read back, its handle closed by Ctrl+C before the file is deleted.
+  class Written final : public OldFile {
+   public:
+    DosOldFile file;
+    std::ptrdiff_t read(void* data, std::size_t size) override { return file.read(data, size); }
+    void close() override;
+    bool read_ahead() const override { return true; }
+    FileIdentity identity() const override { return {}; }
+  };
+  Written written_;
   char final_path_[dos::kPathSize];
   char temp_path_[dos::kPathSize];
   // "MIVxxxxx.OLD": the old file while the new one takes its name.

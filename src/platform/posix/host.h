@@ -18,6 +18,8 @@ class PosixConsole final : public Console {
 };
 
 using SystemFiles = PosixFiles;
+// mivlo-show's: it reads old files only.
+using SystemReadFiles = OldFilesOnly<PosixOldFile>;
 using SystemDisk = PosixDisk;
 using SystemConsole = PosixConsole;
 

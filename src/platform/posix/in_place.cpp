@@ -19,7 +19,7 @@ int open_in_place(int dir_fd, const char* name, const struct stat& st, int no_fo
     while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
   }
-  if (locked != 0 || ::ftruncate(fd, 0) != 0) {
+  if (locked != 0) {
     ::close(fd);
     return -1;
   }

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/trust.h"
+#include "platform/posix/identity.h"
 
 namespace mivlo {
 

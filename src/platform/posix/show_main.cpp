@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   // it is told like any other output that cannot be written (status 1 and a line) instead of
   // ending the program by a signal with no word.
   ::signal(SIGPIPE, SIG_IGN);
-  static mivlo::SystemFiles files;
+  static mivlo::SystemReadFiles files;
   mivlo::SystemStream out(STDOUT_FILENO);
   mivlo::SystemStream err(STDERR_FILENO);
   mivlo::show::ShowSystem system{out, err, files};

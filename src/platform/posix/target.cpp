@@ -11,8 +11,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/posix/identity.h"
 #include "platform/posix/in_place.h"
 #include "platform/posix/path_walk.h"
+#include "platform/posix/room.h"
 #include "platform/posix/trust.h"
 
 namespace mivlo {
@@ -33,13 +35,15 @@ bool is_source(int fd, const FileIdentity& source) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return true;
   if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return false;
-  return identity_of(fd, st).same_as(source);
+  return same_file(identity_of(fd, st), source);
 }
 
 }  // namespace
 
-bool PosixTarget::open(const char* path, const FileIdentity& source) {
+bool PosixTarget::open(const char* path, const FileIdentity& source, std::size_t size) {
   fd_ = -1;
+  size_ = size;
+  room_ = true;
   kind_ = Kind::temporary;
   dir_fd_ = -1;
   keep_fd_ = -1;
@@ -66,12 +70,20 @@ bool PosixTarget::open(const char* path, const FileIdentity& source) {
     opened = errno == ENOENT && !through_link_ && open_new();
   } else if (S_ISREG(st.st_mode)) {
     opened = open_existing(st, source);
-  } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) &&
-             may_write(dir_fd_, name_, st, no_follow()) &&
-             (through_link_ || is_trusted_entry(dir_fd_, st))) {
-    opened = open_device(source);
+  } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    const TargetFacts facts = {.kind = TargetKind::device,
+                               .writable = may_write(dir_fd_, name_, st, no_follow()),
+                               .trusted = through_link_ || is_trusted_entry(dir_fd_, st)};
+    opened = choose_route(facts) == Route::in_place && open_device(source);
   }
-  if (!opened) release();
+  if (!opened) {
+    release();
+  } else if (kind_ == Kind::temporary || kind_ == Kind::created) {
+    // Only a disk known to be full is no room here: anything else (a file system that reserves
+    // nothing, a limit on the size of the user's files) leaves it to the writes, whose failure
+    // names its record, and the new file goes or is emptied.
+    room_ = reserve_room(fd_, size_) != Room::none;
+  }
   return opened;
 }
 
@@ -86,7 +98,20 @@ bool PosixTarget::open_inherited(int fd, const FileIdentity& source) {
 
 // What a plain create would make: the umask applies, or the directory's default ACL.
 bool PosixTarget::open_new() {
-  return keeps_entries() ? create_directly() : create_temporary(0666);
+  TargetFacts facts = {.writable = true, .trusted = true, .attributes_kept = true};
+  facts.new_file = keeps_entries()          ? NewFile::not_removable
+                   : create_temporary(0666) ? NewFile::made
+                                            : NewFile::failed;
+  switch (choose_route(facts)) {
+    case Route::replace:
+      return true;
+    case Route::in_place:
+      return create_directly();
+    case Route::refuse:
+      break;
+  }
+  if (facts.new_file == NewFile::made) discard_temporary();
+  return false;
 }
 
 // In a directory that keeps every entry, a temporary file could never go again: the file is
@@ -117,7 +142,7 @@ bool PosixTarget::keeps_entries() const {
 // attributes, or written in place where that cannot be (a directory we may not write, an owner
 // or group we cannot give).
 bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& source) {
-  TargetFacts facts = {};
+  TargetFacts facts = {.kind = TargetKind::regular};
   facts.writable = may_write(dir_fd_, name_, named, no_follow());
   struct stat st = named;
   if (facts.writable) {
@@ -132,7 +157,7 @@ bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& so
     }
     // A file reached through a link of the kernel's has no directory of ours to be replaced in.
     facts.trusted = through_link_ || is_trusted_entry(dir_fd_, st);
-    facts.same_file = identity_of(existing, st).same_as(source);
+    facts.same_file = same_file(identity_of(existing, st), source);
     facts.new_file = NewFile::not_writable;
     if (facts.trusted && !through_link_) {
       facts.new_file = make_replacement(existing, st, facts.attributes_kept);
@@ -147,7 +172,9 @@ bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& so
     case Route::in_place:
       fd_ = open_in_place(dir_fd_, name_, st, no_follow());
       kind_ = Kind::in_place;
-      return fd_ >= 0;
+      if (fd_ < 0) return false;
+      room_ = has_room_in_place(static_cast<std::size_t>(st.st_size));
+      return true;
     case Route::refuse:
       break;
   }
@@ -175,6 +202,23 @@ NewFile PosixTarget::make_replacement(int existing, const struct stat& st, bool&
       break;
   }
   return NewFile::made;
+}
+
+// Room for the longer of the old and the new content, before a byte of it changes; where the
+// file system reserves nothing, its free space must cover it. Anything else, a limit on the
+// size of the user's files among others, leaves the file as it is.
+bool PosixTarget::has_room_in_place(std::size_t old_size) const {
+  const std::size_t longer = size_ > old_size ? size_ : old_size;
+  switch (reserve_room(fd_, longer)) {
+    case Room::reserved:
+      return true;
+    case Room::unsupported:
+      return free_space_covers(fd_, longer);
+    case Room::none:
+    case Room::failed:
+      break;
+  }
+  return false;
 }
 
 // A device or FIFO: written directly, never replaced.
@@ -238,6 +282,11 @@ bool PosixTarget::close() {
 }
 
 bool PosixTarget::finish_content() {
+  if (kind_ == Kind::in_place) {
+    // What is left of the old content past the new goes, now that all of the new is written.
+    const off_t written = ::lseek(fd_, 0, SEEK_CUR);
+    return written >= 0 && ::ftruncate(fd_, written) == 0;
+  }
   // A write by anyone but root clears the set-ID bits: they go back once the content is written.
   return set_id_mode_ == 0 || set_mode(fd_, set_id_mode_, calls_);
 }

@@ -21,10 +21,11 @@ class PosixTarget final : public Target {
   explicit PosixTarget(AttributeCalls calls = {}) : calls_(calls) {}
 
   // Opens where the content for `path` goes; false as for Files::open_target.
-  bool open(const char* path, const FileIdentity& source);
+  bool open(const char* path, const FileIdentity& source, std::size_t size);
 
   std::ptrdiff_t write(const void* data, std::size_t size) override;
   bool is_temporary() const override { return kind_ == Kind::temporary; }
+  bool has_room() override { return room_; }
   bool needs_sync() override;
   bool sync() override;
   bool close() override;
@@ -37,7 +38,7 @@ class PosixTarget final : public Target {
  private:
   enum class Kind {
     temporary,  // a fresh file beside the target, renamed over it when complete
-    in_place,   // an existing regular file truncated and written directly
+    in_place,   // an existing regular file written directly, then cut to the new length
     device,     // a device or FIFO, written directly
     inherited,  // a descriptor the program already holds (/dev/stdout, /dev/fd/N)
     created,    // a new file made under its own name in an append-only directory
@@ -51,6 +52,7 @@ class PosixTarget final : public Target {
   // A new file to take the place of the existing `st`, with its attributes where it was made.
   NewFile make_replacement(int existing, const struct stat& st, bool& attributes_kept);
   bool create_temporary(mode_t mode);
+  bool has_room_in_place(std::size_t old_size) const;
   void discard_temporary();
   bool keeps_entries() const;
   // How the final name is opened: never through a link, except one of the kernel's.
@@ -58,6 +60,9 @@ class PosixTarget final : public Target {
 
   AttributeCalls calls_;
   int fd_ = -1;
+  std::size_t size_ = 0;  // of the whole new content
+  // Whether the new content is known to fit: reserved in a file made or written in place.
+  bool room_ = true;
   Kind kind_ = Kind::temporary;
   // The final directory, held from the moment the path is resolved: every step works relative
   // to it, so it cannot be swapped between the steps.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace mivlo {
@@ -19,19 +18,7 @@ bool is_member_of(gid_t group) {
   return false;
 }
 
-constexpr long kOverlaySuperMagic = 0x794c7630;
-// The volume number of block devices, which no file system has: a device is known by its number.
-constexpr std::uint64_t kDevices = ~std::uint64_t{0};
-
 }  // namespace
-
-FileIdentity identity_of(int fd, const struct stat& st) {
-  if (S_ISBLK(st.st_mode)) return {kDevices, static_cast<std::uint64_t>(st.st_rdev), true, false};
-  struct statfs fs;
-  const bool layered = ::fstatfs(fd, &fs) != 0 || fs.f_type == kOverlaySuperMagic;
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true,
-          layered};
-}
 
 bool is_trusted_entry(int dir_fd, const struct stat& entry) {
   struct stat dir;

@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include "files/file_service.h"
-
 namespace mivlo {
 
 // The kernel's protected-symlinks, protected-regular and protected-FIFO rules at their strictest
@@ -24,9 +22,5 @@ bool may_write(int dir_fd, const char* name, const struct stat& st, int no_follo
 // Whether a new file made by the user can have the owner and group of `st`: root can give any,
 // others their own user and a group they belong to.
 bool can_keep_owner(const struct stat& st);
-
-// Which file the descriptor `fd`, whose status is `st`, stands for: a block device by its device
-// number, whichever node reached it; a file of an overlay as one that may be its layer's file.
-FileIdentity identity_of(int fd, const struct stat& st);
 
 }  // namespace mivlo

@@ -24,6 +24,8 @@ class WindowsConsole final : public Console {
 void install_cleanup_handlers();
 
 using SystemFiles = WindowsFiles;
+// mivlo-show's: it reads old files only.
+using SystemReadFiles = OldFilesOnly<WindowsOldFile>;
 using SystemDisk = WindowsDisk;
 using SystemConsole = WindowsConsole;
 

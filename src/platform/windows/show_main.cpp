@@ -38,7 +38,7 @@ int main() {
   }
   // "/?" is how Windows users ask a program for help.
   if (argc == 2 && std::strcmp(g_argv[1], "/?") == 0) g_argv[1] = "--help";
-  static mivlo::SystemFiles files;
+  static mivlo::SystemReadFiles files;
   mivlo::show::ShowSystem system{out, err, files};
   return mivlo::show::run_show(argc, g_argv, system);
 }

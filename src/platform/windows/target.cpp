@@ -79,9 +79,11 @@ FileIdentity identity_at(const wchar_t* path) {
 
 }  // namespace
 
-bool WindowsTarget::open(const char* path, const FileIdentity& source) {
+bool WindowsTarget::open(const char* path, const FileIdentity& source, std::size_t size) {
   fd_ = -1;
   kind_ = Kind::temporary;
+  size_ = size;
+  room_ = true;
   old_identity_ = {};
   old_attributes_ = 0;
   const std::size_t length = std::strlen(path);
@@ -98,14 +100,48 @@ bool WindowsTarget::open(const char* path, const FileIdentity& source) {
   if (handle != INVALID_HANDLE_VALUE) return open_existing(handle, source);
   // Nothing by that name: a new file, unless the name is only a directory ("DIR\").
   if (::GetLastError() != ERROR_FILE_NOT_FOUND || names_no_file(path)) return false;
-  return name_backup(final_path_) && absent(g_backup) && create_temporary();
+  return take_route({.writable = true, .trusted = true, .attributes_kept = true}, source);
+}
+
+// Windows has no sticky directories and ReplaceFile keeps every attribute: what is left to
+// know is whether a stopped swap's copy waits beside the target, and whether a new file can
+// be made beside it. Then the route.
+bool WindowsTarget::take_route(TargetFacts facts, const FileIdentity& source) {
+  if (!name_backup(final_path_)) return false;
+  facts.leftover = !absent(g_backup);
+  if (!facts.leftover) {
+    // The old file stays until the swap: the new one needs room of its own. Where that cannot
+    // be told, a failed write still leaves the target as it was.
+    room_ = room_for(size_, true);
+    if (!room_) return true;  // nothing made: the writer says there is no room
+    facts.new_file = create_temporary()                        ? NewFile::made
+                     : ::GetLastError() == ERROR_ACCESS_DENIED ? NewFile::not_writable
+                                                               : NewFile::failed;
+  }
+  switch (choose_route(facts)) {
+    case Route::replace:
+      return true;
+    case Route::in_place:
+      return open_in_place(source);
+    case Route::refuse:
+      break;
+  }
+  if (facts.new_file == NewFile::made) {
+    close();
+    discard();
+  }
+  return false;
 }
 
 bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
   switch (::GetFileType(handle)) {
     case FILE_TYPE_CHAR: {
       // NUL, CON, COM1: written where it stands, through the handle just opened.
-      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+      const TargetFacts facts = {.kind = TargetKind::device, .writable = true, .trusted = true};
+      const int fd =
+          choose_route(facts) == Route::in_place
+              ? ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY)
+              : -1;
       if (fd < 0) {
         ::CloseHandle(handle);
         return false;
@@ -128,11 +164,15 @@ bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
   if (!file || !old_identity_.known) return false;
   old_attributes_ = info.dwFileAttributes;
 
-  if (!spell_as_directory() || !name_backup(final_path_) || !absent(g_backup)) return false;
-  if (create_temporary()) return true;
-  // Only a directory we may not write forces writing the file in place.
-  if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
-  return open_in_place(source);
+  if (!spell_as_directory()) return false;
+  // Opened for writing above: the user may write it. Only a directory we may not write forces
+  // writing it in place.
+  return take_route({.kind = TargetKind::regular,
+                     .writable = true,
+                     .trusted = true,
+                     .attributes_kept = true,
+                     .same_file = old_identity_.same_as(source)},
+                    source);
 }
 
 // The target's name as its directory spells it takes the place of the name typed, so that a
@@ -190,15 +230,43 @@ bool WindowsTarget::open_in_place(const FileIdentity& source) {
   if (fd < 0) return false;
   const HANDLE handle = handle_of(fd);
   OVERLAPPED whole = {};
+  LARGE_INTEGER old_size;
   if (identity_of(handle).same_as(source) ||
       !::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) ||
-      ::_chsize_s(fd, 0) != 0) {
+      !::GetFileSizeEx(handle, &old_size)) {
     ::_close(fd);
     return false;
   }
   fd_ = fd;
   kind_ = Kind::in_place;
+  // Written over the old bytes from the first: only what the new content adds needs room.
+  const auto old = static_cast<std::uint64_t>(old_size.QuadPart);
+  // Where the room cannot be told, the old content is not risked.
+  room_ = room_for(size_ > old ? size_ - old : 0, false);
   return true;
+}
+
+// Whether the target's volume has `lacking` bytes free for the user: Windows reserves no room
+// in a file without writing it, so the free space is compared. `unknown` where it cannot be
+// told.
+bool WindowsTarget::room_for(std::uint64_t lacking, bool unknown) const {
+  if (lacking == 0) return true;
+  const std::size_t dir = dos_directory_length(final_path_);
+  char* const directory = g_backup_path;  // free: NAME.mivlo-old is named again at the swap
+  if (dir == 0) {
+    directory[0] = '.';
+    directory[1] = '\\';
+    directory[2] = '\0';
+  } else {
+    std::memcpy(directory, final_path_, dir);
+    directory[dir] = '\0';
+  }
+  ULARGE_INTEGER available;
+  if (!to_wide_path(directory, g_from, kWidePathCapacity) ||  // g_from: free until the swap
+      !::GetDiskFreeSpaceExW(g_from, &available, nullptr, nullptr)) {
+    return unknown;
+  }
+  return available.QuadPart >= lacking;
 }
 
 std::ptrdiff_t WindowsTarget::write(const void* data, std::size_t size) {
@@ -221,6 +289,11 @@ bool WindowsTarget::close() {
 }
 
 bool WindowsTarget::finish_content() {
+  if (kind_ == Kind::in_place) {
+    // What is left of the old content past the new goes, now that all of the new is written.
+    const __int64 written = ::_telli64(fd_);
+    return written >= 0 && ::_chsize_s(fd_, written) == 0;
+  }
   const DWORD kept = old_attributes_ & kKeptAttributes;
   if (kept == 0) return true;
   FILE_BASIC_INFO basic = {};  // times of 0 are left as they are

@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "files/file_service.h"
+#include "files/route.h"
 #include "platform/windows/path.h"
 
 namespace mivlo {
@@ -32,16 +34,18 @@ class WindowsTarget final : public Target {
   // Opens where the content for `path` goes; false as for Files::open_target, and while
   // NAME.mivlo-old stands beside the target: a swap of that target is in progress, or one
   // stopped half way and the old file waits there for the user.
-  bool open(const char* path, const FileIdentity& source);
+  bool open(const char* path, const FileIdentity& source, std::size_t size);
 
   // Windows breaks off no write to deliver a signal: nothing is retried.
   std::ptrdiff_t write(const void* data, std::size_t size) override;
   bool is_temporary() const override { return kind_ == Kind::temporary; }
+  bool has_room() override { return room_; }
   bool needs_sync() override;
   bool sync() override;
   bool close() override;
   // Gives the new file the hidden and system attributes of the file it replaces (ReplaceFile
-  // does on Windows, not every implementation of it does), and checks that they took.
+  // does on Windows, not every implementation of it does), and checks that they took; cuts a
+  // file written in place to the new length.
   bool finish_content() override;
   bool put_in_place() override;
   void discard() override;
@@ -51,22 +55,26 @@ class WindowsTarget final : public Target {
  private:
   enum class Kind {
     temporary,  // a fresh file beside the target, put in its place when complete
-    in_place,   // an existing file truncated and written directly, locked while open
+    in_place,   // an existing file written directly, locked while open, cut after the last write
     device,     // a character device (NUL, CON, COM1), written directly
   };
 
   bool open_existing(HANDLE handle, const FileIdentity& source);
+  bool take_route(TargetFacts facts, const FileIdentity& source);
   bool spell_as_directory();
   bool create_temporary();
   bool open_in_place(const FileIdentity& source);
   bool move_new();
   bool replace_existing();
   bool is_old_file(const wchar_t* path) const;
+  bool room_for(std::uint64_t lacking, bool unknown) const;
 
   ReplaceCall replace_;
   SetInfoCall set_info_;
   int fd_ = -1;
   Kind kind_ = Kind::temporary;
+  std::size_t size_ = 0;  // of the whole new content
+  bool room_ = true;      // whether the new content is known to fit
   // The existing file: which it is, and its attributes; unknown for a new target.
   FileIdentity old_identity_;
   DWORD old_attributes_ = 0;
