@@ -1,25 +1,21 @@
-// Room on the disk for the whole new content, taken before the first byte is written: a file
-// written where it stands is never left cut short by a full disk.
+// What Linux tells of the room on the disk for a target's content: the blocks reserved before
+// the first byte is written, or the free space where nothing can be reserved. The rule that
+// decides from it is portable (files/room.h).
 #pragma once
 
 #include <cstddef>
 
-namespace mivlo {
+#include "files/room.h"
 
-enum class Room {
-  reserved,     // the file system allocated the blocks: writes up to the size find them
-  none,         // no room (a full disk, a quota reached)
-  unsupported,  // the file system reserves nothing (some FUSE and network ones)
-  failed,       // another reason (a limit on the size of the user's files, say)
-};
+namespace mivlo {
 
 // Reserves room in the open regular file `fd` for `size` bytes from offset 0, without changing
 // its size.
-Room reserve_room(int fd, std::size_t size);
+Reservation reserve_room(int fd, std::size_t size);
 
-// Where nothing can be reserved: whether the file system's free space covers what the file
-// lacks of `size` bytes. False also when it cannot be told. Best effort: a copy-on-write file
-// system may need more.
-bool free_space_covers(int fd, std::size_t size);
+// The file system's free space for the user and what `fd` already occupies, into `report`;
+// left unknown when either cannot be read. Best effort: a copy-on-write file system may need
+// more.
+void read_free_space(int fd, RoomReport& report);
 
 }  // namespace mivlo

@@ -79,10 +79,9 @@ bool PosixTarget::open(const char* path, const FileIdentity& source, std::size_t
   if (!opened) {
     release();
   } else if (kind_ == Kind::temporary || kind_ == Kind::created) {
-    // Only a disk known to be full is no room here: anything else (a file system that reserves
-    // nothing, a limit on the size of the user's files) leaves it to the writes, whose failure
-    // names its record, and the new file goes or is emptied.
-    room_ = reserve_room(fd_, size_) != Room::none;
+    // Only the reservation is asked: the free space that a file system reserving nothing
+    // reports (some FUSE ones report none) does not turn away a file its writes would take.
+    room_ = has_room_for(Written::new_file, size_, {.reservation = reserve_room(fd_, size_)});
   }
   return opened;
 }
@@ -204,21 +203,12 @@ NewFile PosixTarget::make_replacement(int existing, const struct stat& st, bool&
   return NewFile::made;
 }
 
-// Room for the longer of the old and the new content, before a byte of it changes; where the
-// file system reserves nothing, its free space must cover it. Anything else, a limit on the
-// size of the user's files among others, leaves the file as it is.
+// Room for the new content before a byte of the old one changes.
 bool PosixTarget::has_room_in_place(std::size_t old_size) const {
-  const std::size_t longer = size_ > old_size ? size_ : old_size;
-  switch (reserve_room(fd_, longer)) {
-    case Room::reserved:
-      return true;
-    case Room::unsupported:
-      return free_space_covers(fd_, longer);
-    case Room::none:
-    case Room::failed:
-      break;
-  }
-  return false;
+  const std::uint64_t needed = room_needed(Written::in_place, old_size, size_);
+  RoomReport report = {.reservation = reserve_room(fd_, static_cast<std::size_t>(needed))};
+  if (report.reservation == Reservation::unsupported) read_free_space(fd_, report);
+  return has_room_for(Written::in_place, needed, report);
 }
 
 // A device or FIFO: written directly, never replaced.

@@ -112,7 +112,7 @@ bool WindowsTarget::take_route(TargetFacts facts, const FileIdentity& source) {
   if (!facts.leftover) {
     // The old file stays until the swap: the new one needs room of its own. Where that cannot
     // be told, a failed write still leaves the target as it was.
-    room_ = room_for(size_, true);
+    room_ = has_room_for(Written::new_file, size_, free_space(0));
     if (!room_) return true;  // nothing made: the writer says there is no room
     facts.new_file = create_temporary()                        ? NewFile::made
                      : ::GetLastError() == ERROR_ACCESS_DENIED ? NewFile::not_writable
@@ -239,18 +239,17 @@ bool WindowsTarget::open_in_place(const FileIdentity& source) {
   }
   fd_ = fd;
   kind_ = Kind::in_place;
-  // Written over the old bytes from the first: only what the new content adds needs room.
+  // Written over the old bytes from the first: the old content holds its own room.
   const auto old = static_cast<std::uint64_t>(old_size.QuadPart);
-  // Where the room cannot be told, the old content is not risked.
-  room_ = room_for(size_ > old ? size_ - old : 0, false);
+  room_ =
+      has_room_for(Written::in_place, room_needed(Written::in_place, old, size_), free_space(old));
   return true;
 }
 
-// Whether the target's volume has `lacking` bytes free for the user: Windows reserves no room
-// in a file without writing it, so the free space is compared. `unknown` where it cannot be
-// told.
-bool WindowsTarget::room_for(std::uint64_t lacking, bool unknown) const {
-  if (lacking == 0) return true;
+// The free space of the target's volume for the user, with the `held` bytes the file already
+// occupies: Windows reserves no room in a file without writing it.
+RoomReport WindowsTarget::free_space(std::uint64_t held) const {
+  RoomReport report = {.reservation = Reservation::unsupported, .held_bytes = held};
   const std::size_t dir = dos_directory_length(final_path_);
   char* const directory = g_backup_path;  // free: NAME.mivlo-old is named again at the swap
   if (dir == 0) {
@@ -264,9 +263,11 @@ bool WindowsTarget::room_for(std::uint64_t lacking, bool unknown) const {
   ULARGE_INTEGER available;
   if (!to_wide_path(directory, g_from, kWidePathCapacity) ||  // g_from: free until the swap
       !::GetDiskFreeSpaceExW(g_from, &available, nullptr, nullptr)) {
-    return unknown;
+    return report;
   }
-  return available.QuadPart >= lacking;
+  report.free_known = true;
+  report.free_bytes = available.QuadPart;
+  return report;
 }
 
 std::ptrdiff_t WindowsTarget::write(const void* data, std::size_t size) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "files/file_service.h"
+#include "files/room.h"
 #include "files/route.h"
 #include "platform/windows/path.h"
 
@@ -67,7 +68,7 @@ class WindowsTarget final : public Target {
   bool move_new();
   bool replace_existing();
   bool is_old_file(const wchar_t* path) const;
-  bool room_for(std::uint64_t lacking, bool unknown) const;
+  RoomReport free_space(std::uint64_t held) const;
 
   ReplaceCall replace_;
   SetInfoCall set_info_;
