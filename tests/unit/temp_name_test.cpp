@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace mivlo {
 namespace {
@@ -57,6 +58,38 @@ TEST(TemporaryName, TriesOfOneRunAndNeighbouringSeedsDiffer) {
     }
   }
   EXPECT_EQ(numbers.size(), 4u * 16u);
+}
+
+// A taken name is followed by the next number of the seed, for every try there is; any other
+// failure ends the tries at once.
+TEST(TemporaryName, OnlyATakenNameIsFollowedByAnother) {
+  struct Case {
+    const char* name;
+    unsigned taken;  // the tries whose name exists before one answers `last`
+    Made last;
+    bool made;
+    unsigned tries;
+  };
+  const Case cases[] = {
+      {"made at once", 0, Made::made, true, 1},
+      {"made after taken names", 3, Made::made, true, 4},
+      {"made at the last try", kTemporaryAttempts - 1, Made::made, true, kTemporaryAttempts},
+      {"every name taken", kTemporaryAttempts, Made::made, false, kTemporaryAttempts},
+      {"refused at once", 0, Made::failed, false, 1},
+      {"refused after a taken name", 1, Made::failed, false, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> tried;
+    const bool made = make_under_free_name(7, [&](std::uint32_t number) {
+      tried.push_back(number);
+      return tried.size() <= c.taken ? Made::exists : c.last;
+    });
+    EXPECT_EQ(made, c.made) << c.name;
+    ASSERT_EQ(tried.size(), c.tries) << c.name;
+    for (unsigned attempt = 0; attempt < c.tries; ++attempt) {
+      EXPECT_EQ(tried[attempt], temporary_number(7, attempt)) << c.name;
+    }
+  }
 }
 
 }  // namespace

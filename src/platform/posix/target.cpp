@@ -225,15 +225,14 @@ bool PosixTarget::open_device(const FileIdentity& source) {
 // The ending signals are held off from now until the file is put in place or removed.
 bool PosixTarget::create_temporary(mode_t mode) {
   signals_.hold();
-  const std::uint32_t seed = entropy();
-  for (unsigned attempt = 0; attempt < 16; ++attempt) {
-    temporary_name(name_, temporary_number(seed, attempt), temp_name_, sizeof temp_name_);
+  const bool made = make_under_free_name(entropy(), [&](std::uint32_t number) {
+    temporary_name(name_, number, temp_name_, sizeof temp_name_);
     fd_ = ::openat(dir_fd_, temp_name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd_ >= 0) {
-      kind_ = Kind::temporary;
-      return true;
-    }
-    if (errno != EEXIST) break;
+    return fd_ >= 0 ? Made::made : errno == EEXIST ? Made::exists : Made::failed;
+  });
+  if (made) {
+    kind_ = Kind::temporary;
+    return true;
   }
   const int error = errno;
   signals_.let_through();

@@ -192,34 +192,31 @@ bool WindowsTarget::spell_as_directory() {
 bool WindowsTarget::create_temporary() {
   const std::size_t dir = dos_directory_length(final_path_);
   std::memcpy(temp_path_, final_path_, dir);
-  const std::uint32_t seed = entropy();
-  for (unsigned attempt = 0; attempt < 16; ++attempt) {
-    if (!temporary_name(final_path_ + dir, temporary_number(seed, attempt), temp_path_ + dir,
-                        sizeof temp_path_ - dir)) {
+  return make_under_free_name(entropy(), [&](std::uint32_t number) {
+    if (!temporary_name(final_path_ + dir, number, temp_path_ + dir, sizeof temp_path_ - dir)) {
       ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      return false;
+      return Made::failed;
     }
-    if (!to_wide_path(temp_path_, g_wide_path, kWidePathCapacity)) return false;
+    if (!to_wide_path(temp_path_, g_wide_path, kWidePathCapacity)) return Made::failed;
     // Shared for deletion, so that the console handler can remove it while it is open.
     const HANDLE handle =
         ::CreateFileW(g_wide_path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-      if (fd < 0) {
-        ::CloseHandle(handle);
-        ::DeleteFileW(g_wide_path);
-        return false;
-      }
-      std::memcpy(g_cleanup_path, g_wide_path, sizeof g_cleanup_path);
-      ::InterlockedExchange(&g_cleanup_armed, 1);
-      fd_ = fd;
-      kind_ = Kind::temporary;
-      return true;
+    if (handle == INVALID_HANDLE_VALUE) {
+      return ::GetLastError() == ERROR_FILE_EXISTS ? Made::exists : Made::failed;
     }
-    if (::GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  return false;
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      ::CloseHandle(handle);
+      ::DeleteFileW(g_wide_path);
+      return Made::failed;
+    }
+    std::memcpy(g_cleanup_path, g_wide_path, sizeof g_cleanup_path);
+    ::InterlockedExchange(&g_cleanup_armed, 1);
+    fd_ = fd;
+    kind_ = Kind::temporary;
+    return Made::made;
+  });
 }
 
 // The target truncated and written where it stands, under an exclusive lock held until it is
