@@ -10,21 +10,12 @@
 
 #include "show/layout.h"
 #include "show/shown_file.h"
-#include "show/views.h"
+#include "show_fuzz.h"
 
 namespace {
 
 using namespace mivlo;
 using namespace mivlo::show;
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-class NullStream final : public Stream {
- public:
-  bool write(const char*, std::size_t) override { return true; }
-};
 
 constexpr Byte kStart[] = {0x52, 0x45, 0x53, 0x55, 0x4D, 0x90, 0x32, 0x1A};
 constexpr int kNone = -1000;
@@ -109,15 +100,11 @@ class Model {
 Byte g_bytes[kV1MaxSize];
 ShownFile g_file;
 RecordSet g_unused;
-NullStream g_null;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::memcpy(g_bytes, kStart, sizeof kStart);
-  const std::size_t n = size < kV1MaxSize - sizeof kStart ? size : kV1MaxSize - sizeof kStart;
-  if (n > 0) std::memcpy(g_bytes + sizeof kStart, data, n);  // data may be null when n is 0
-  const std::size_t held = sizeof kStart + n;
+  const std::size_t held = behind_signature(kStart, data, size, g_bytes, sizeof g_bytes);
   read_file(g_bytes, held, false, g_file, g_unused);
   require(g_file.version == 2);
 
@@ -147,13 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(g_file.uncertain == uncertain);
   }
 
-  char line[256];
-  require((describe_stop(g_file, held, line, sizeof line) > 0) == (g_file.stop != Stop::none));
-  Out out(g_null);
-  Rest text_rest(g_file, nullptr);
-  require(write_text(out, g_file, "fuzz.res", text_rest));
-  Rest json_rest(g_file, nullptr);
-  require(write_json(out, g_file, json_rest));
-  require(json_rest.end() == held);
+  show_both_ways(g_file, held);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "show/shown_file.h"
 #include "support/conversion.h"
 #include "support/small_buffer_source.h"
+#include "support/two_readings.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo::show {
@@ -258,17 +259,7 @@ TEST(ShowReader, Version2RecordsAreFoundAlthoughTheCountsSayMore) {
 // the bytes make sense both ways, the reading with the most records is shown, and said to be
 // uncertain.
 TEST(ShowReader, Version2RecordsThatFitTwoWaysAreMarked) {
-  Bytes v2 = test::v2_bytes(*test::converted_set(V1Fixture()));
-  v2[count_offset(Section::high_school, 2)] = 3;
-  v2[count_offset(Section::college, 2)] = 2;
-  v2[count_offset(Section::reference, 2)] = 2;
-  Bytes records(2 * kReferenceSize, 'X');
-  for (std::size_t i = 0; i < 3; ++i) records[i * kHighSchoolSize + 85] = static_cast<Byte>(i + 1);
-  records[3 * kHighSchoolSize + 160] = 1;
-  records[3 * kHighSchoolSize + kCollegeSize + 160] = 2;
-  records[288] = 1;
-  records[kReferenceSize + 288] = 2;
-  v2.insert(v2.end(), records.begin(), records.end());
+  Bytes v2 = test::v2_read_two_ways();
   const Shown s = show(v2);
   EXPECT_EQ(s.file->stop, Stop::none);
   EXPECT_TRUE(s.file->uncertain);

@@ -12,6 +12,7 @@
 #include "show/show.h"
 #include "show/shown_file.h"
 #include "support/conversion.h"
+#include "support/two_readings.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo::show {
@@ -194,17 +195,7 @@ TEST(ShowRun, FilesTooShortToTellTheirVersionAreRefused) {
 // Where the records of a version-2 file could be others, both views say so before any record:
 // two reference records that read as well as three high-school and two college records.
 TEST(ShowRun, UncertainReadingIsToldAtTheTop) {
-  Bytes v2 = test::v2_bytes(*test::converted_set(V1Fixture()));
-  v2[count_offset(Section::high_school, 2)] = 3;
-  v2[count_offset(Section::college, 2)] = 2;
-  v2[count_offset(Section::reference, 2)] = 2;
-  Bytes records(2 * kReferenceSize, 'X');
-  for (std::size_t i = 0; i < 3; ++i) records[i * kHighSchoolSize + 85] = static_cast<Byte>(i + 1);
-  records[3 * kHighSchoolSize + 160] = 1;
-  records[3 * kHighSchoolSize + kCollegeSize + 160] = 2;
-  records[288] = 1;
-  records[kReferenceSize + 288] = 2;
-  v2.insert(v2.end(), records.begin(), records.end());
+  Bytes v2 = test::v2_read_two_ways();
   TestFiles files;
   files.file.bytes = v2;
   const Outcome text = run({"v2.res"}, files);
