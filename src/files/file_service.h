@@ -85,9 +85,9 @@ class Target {
   // durable, best effort, since the content is already in place. Where a system's swap is
   // durable when it returns, or it has no call for a directory, there is nothing to do.
   virtual void sync_directory() = 0;
-  // The last step of a target not given up (written, or put in place, or refused by the swap):
-  // lets go of whatever the open held besides the closed file (its directory, say), which the
-  // steps after the close still needed.
+  // The last step where the target was not given up (a file written where it stands, once
+  // closed; a temporary file, once put_in_place has answered): lets go of whatever the open held
+  // besides the file (its directory, say), which the steps after the close still needed.
   virtual void release() = 0;
 
  protected:

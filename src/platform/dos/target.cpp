@@ -78,18 +78,18 @@ bool DosTarget::open(const char* path, const FileIdentity&, std::size_t size) {
   // and a new file takes the old one's hidden and system attributes. It never writes a file in
   // place: its full disks may take a write over the directory and report success.
   TargetFacts facts = {.trusted = true, .attributes_kept = true, .in_place_allowed = false};
-  const dos::Registers opened = dos::path_call({.ax = 0x3D01}, path);
-  if (!opened.carry) {
-    if (dos::is_device(opened.ax)) {
+  const dos::Registers as_it_stands = dos::path_call({.ax = 0x3D01}, path);
+  if (!as_it_stands.carry) {
+    if (dos::is_device(as_it_stands.ax)) {
       facts.target = TargetFile::device;
       facts.writable = true;
       if (choose_route(facts) == Route::in_place) {
         opened_ = Opened::device;
-        handle_ = opened.ax;
+        handle_ = as_it_stands.ax;
         return true;
       }
     }
-    dos::close_handle(opened.ax);  // nothing written: the file stays as it was
+    dos::close_handle(as_it_stands.ax);  // nothing written: the file stays as it was
   }
   if (names_no_file(path)) return false;  // names a directory
 
@@ -99,7 +99,7 @@ bool DosTarget::open(const char* path, const FileIdentity&, std::size_t size) {
   if (!existed_ && found != dos::kFileNotFound) return false;
   facts.target = existed_ ? TargetFile::regular : TargetFile::absent;
   attributes_ = existed_ ? found : 0;
-  facts.writable = !(existed_ && opened.carry) &&
+  facts.writable = !(existed_ && as_it_stands.carry) &&
                    (attributes_ & (dos::kReadOnly | dos::kVolumeLabel | dos::kDirectory)) == 0;
   if (facts.writable) {
     if (!disk_has_room()) {

@@ -14,6 +14,7 @@
 #include "platform/posix/identity.h"
 #include "platform/posix/in_place.h"
 #include "platform/posix/path_walk.h"
+#include "platform/posix/retried.h"
 #include "platform/posix/room.h"
 #include "platform/posix/trust.h"
 
@@ -64,26 +65,26 @@ bool PosixTarget::open(const char* path, const FileIdentity& source, std::size_t
   }
   // A link of the kernel's is followed to its file, which is written where it stands.
   through_link_ = where.through_kernel_link;
-  bool opened = false;
+  bool ready = false;
   struct stat st;
   if (::fstatat(dir_fd_, name_, &st, through_link_ ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-    opened = errno == ENOENT && !through_link_ && open_new();
+    ready = errno == ENOENT && !through_link_ && open_new();
   } else if (S_ISREG(st.st_mode)) {
-    opened = open_existing(st, source);
+    ready = open_existing(st, source);
   } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
     const TargetFacts facts = {.target = TargetFile::device,
                                .writable = may_write(dir_fd_, name_, st, no_follow()),
                                .trusted = through_link_ || is_trusted_entry(dir_fd_, st)};
-    opened = choose_route(facts) == Route::in_place && open_device(source);
+    ready = choose_route(facts) == Route::in_place && open_device(source);
   }
-  if (!opened) {
+  if (!ready) {
     release();
   } else if (opened_ == Opened::temporary || opened_ == Opened::created) {
     // Only the reservation is asked: the free space that a file system reserving nothing
     // reports (some FUSE ones report none) does not turn away a file its writes would take.
     room_ = has_room_for(Written::new_file, size_, {.reservation = reserve_room(fd_, size_)});
   }
-  return opened;
+  return ready;
 }
 
 // A descriptor the program already holds (/dev/stdout, /dev/fd/N): written as it stands.
@@ -247,11 +248,7 @@ void PosixTarget::discard_temporary() {
 }
 
 std::ptrdiff_t PosixTarget::write(const void* data, std::size_t size) {
-  ssize_t n;
-  do {
-    n = ::write(fd_, data, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return retried([&] { return ::write(fd_, data, size); });
 }
 
 bool PosixTarget::needs_sync() {
