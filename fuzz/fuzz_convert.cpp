@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "files/memory_files.h"
 #include "files/reader.h"
 #include "files/writer.h"
 #include "records/convert.h"
@@ -20,6 +21,10 @@ bool is_read_failure(Failure f) {
   return f >= Failure::read_header && f <= Failure::read_reference;
 }
 
+// The version-2 file, written as the web page writes it: into a file of the in-memory system.
+MemoryFile g_new_file = {"new.res", nullptr, 0, 0, false};
+MemoryFiles g_files(&g_new_file, 1);
+
 // Converts `data`; gives the reader's failure, and the output size in `size`.
 Failure convert(const std::uint8_t* data, std::size_t size, RecordSet& rs, Byte* out,
                 std::size_t& out_size) {
@@ -28,10 +33,10 @@ Failure convert(const std::uint8_t* data, std::size_t size, RecordSet& rs, Byte*
   const Failure read = read_v1_records(source, rs);
   if (read != Failure::none) return read;
   convert_to_v2(rs);
-  MemorySink sink(out, kV2MaxSize + 1);  // one byte of room beyond the largest file
-  Failure last_written;
-  require(write_v2_records(sink, rs, last_written) == Failure::none);
-  out_size = sink.size();
+  g_new_file = {"new.res", out, kV2MaxSize + 1, 0, false};  // a byte beyond the largest file
+  Target* target = g_files.open_target(g_new_file.name, FileIdentity{}, 0);
+  require(target != nullptr && write_v2_to(*target, rs) == Failure::none);
+  out_size = g_new_file.size;
   return Failure::none;
 }
 

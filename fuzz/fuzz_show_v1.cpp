@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "files/memory_files.h"
 #include "files/reader.h"
 #include "files/writer.h"
 #include "records/convert.h"
@@ -23,6 +24,8 @@ ShownFile g_file;
 RecordSet g_shown_set;
 RecordSet g_converted;
 Byte g_v2[kV2MaxSize + 1];
+MemoryFile g_v2_file = {"new.res", nullptr, 0, 0, false};
+MemoryFiles g_v2_files(&g_v2_file, 1);
 
 }  // namespace
 
@@ -60,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (read == Failure::none) {
     require(g_file.kept + g_file.dropped == static_cast<int>(g_file.record_count));
     convert_to_v2(g_converted);
-    MemorySink sink(g_v2, sizeof g_v2);
-    Failure last_written;
-    require(write_v2_records(sink, g_converted, last_written) == Failure::none);
-    require(sink.size() == g_file.converted_size);
+    g_v2_file = {"new.res", g_v2, sizeof g_v2, 0, false};
+    Target* target = g_v2_files.open_target(g_v2_file.name, FileIdentity{}, 0);
+    require(target != nullptr && write_v2_to(*target, g_converted) == Failure::none);
+    require(g_v2_file.size == g_file.converted_size);
     std::size_t kept_size = kV2PrefixSize;
     for (std::size_t i = 0; i < g_file.record_count; ++i) {
       const ShownRecord& r = g_file.records[i];

@@ -76,15 +76,18 @@ class Target {
   // and the old file could not be put back under its name does the temporary file stay, as the
   // only copy of the new content.
   virtual bool put_in_place() = 0;
-  // After a failure, once closed: gives up what the run made. A temporary file is removed; a
-  // new file made directly is emptied, since its entry cannot be removed; a file written where
-  // it stood stays as the failure left it.
+  // Gives up after a failure, at any step before the content takes the target's place: closes
+  // what is still open, takes back what the run made and lets go of all the open held. A
+  // temporary file is removed; a new file made directly is emptied, since its entry cannot be
+  // removed; a file written where it stood stays as the failure left it.
   virtual void discard() = 0;
   // The one step after the swap, on every system: makes the new name (and what it names)
   // durable, best effort, since the content is already in place. Where a system's swap is
   // durable when it returns, or it has no call for a directory, there is nothing to do.
   virtual void sync_directory() = 0;
-  // Lets go of whatever the open held besides the file itself (its directory, say).
+  // The last step where the target was not given up (a file written where it stands, once
+  // closed; a temporary file, once put_in_place has answered): lets go of whatever the open held
+  // besides the file (its directory, say), which the steps after the close still needed.
   virtual void release() = 0;
 
  protected:

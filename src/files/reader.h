@@ -31,6 +31,6 @@ Failure read_v1_from(OldFile& file, RecordSet& rs);
 // The whole reader: drive test, open, records, close. `identity`, when given, receives which
 // file was read, so that the writer never truncates it in place.
 Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
-                     FileIdentity* identity = nullptr);
+                     FileIdentity* identity);
 
 }  // namespace mivlo

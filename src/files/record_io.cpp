@@ -46,11 +46,4 @@ const Byte* MemorySource::next_bytes(std::size_t size) {
   return record;
 }
 
-bool MemorySink::write_record(const Byte* src, std::size_t size) {
-  if (size > capacity_ - size_) return false;
-  std::memcpy(buffer_ + size_, src, size);
-  size_ += size;
-  return true;
-}
-
 }  // namespace mivlo

@@ -76,17 +76,4 @@ class MemorySource final : public RecordSource {
   std::size_t pos_ = 0;
 };
 
-// A bounded buffer that takes a version-2 file; a record that does not fit fails.
-class MemorySink final : public RecordSink {
- public:
-  MemorySink(Byte* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) {}
-  bool write_record(const Byte* src, std::size_t size) override;
-  std::size_t size() const { return size_; }
-
- private:
-  Byte* buffer_;
-  std::size_t capacity_;
-  std::size_t size_ = 0;
-};
-
 }  // namespace mivlo

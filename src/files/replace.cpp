@@ -11,9 +11,12 @@ namespace {
 CommitFailure commit_direct(Target& target) {
   const bool synced = target.finish_content() && (!target.needs_sync() || target.sync());
   const bool closed = target.close();  // also lets go of a lock
-  if (!synced || !closed) target.discard();
+  if (!synced || !closed) {
+    target.discard();
+    return CommitFailure::last_record;
+  }
   target.release();
-  return synced && closed ? CommitFailure::none : CommitFailure::last_record;
+  return CommitFailure::none;
 }
 
 // The closed file read again: false when it cannot be, or differs from the new content.
@@ -28,15 +31,15 @@ bool read_back(Target& target, ContentCheck& check) {
 CommitFailure commit_temporary(Target& target, ContentCheck& check) {
   if (!target.finish_content()) {
     // The content is whole, but the file would not be what the old one was.
-    abort_target(target);
+    target.discard();
     return CommitFailure::new_path;
   }
   if (!target.sync()) {
-    abort_target(target);
+    target.discard();
     return CommitFailure::last_record;
   }
   if (!target.close() || (target.reads_back() && !read_back(target, check))) {
-    abort_target(target);
+    target.discard();
     return CommitFailure::last_record;
   }
   if (!target.put_in_place()) {
@@ -52,12 +55,6 @@ CommitFailure commit_temporary(Target& target, ContentCheck& check) {
 
 CommitFailure commit_target(Target& target, ContentCheck& check) {
   return target.is_temporary() ? commit_temporary(target, check) : commit_direct(target);
-}
-
-void abort_target(Target& target) {
-  target.close();
-  target.discard();
-  target.release();
 }
 
 }  // namespace mivlo

@@ -29,8 +29,4 @@ class ContentCheck {
 // temporary file is removed and the target left as it was.
 CommitFailure commit_target(Target& target, ContentCheck& check);
 
-// Gives up: closes and discards what was written. A target replaced through a temporary file
-// is left as it was.
-void abort_target(Target& target);
-
 }  // namespace mivlo

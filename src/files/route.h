@@ -7,8 +7,8 @@ namespace mivlo {
 
 enum class Route { replace, in_place, refuse };
 
-// What the name stands for when the run begins.
-enum class TargetKind {
+// The file the target's name stands for when the run begins.
+enum class TargetFile {
   absent,   // no file of that name yet
   regular,  // an existing file
   device,   // a device, FIFO or other file that is only ever written where it stands
@@ -27,7 +27,7 @@ enum class NewFile {
 // What is known of the target when the route is chosen. A system without a concept answers
 // it plainly: DOS has no owners, so every file is trusted and no owner needs keeping.
 struct TargetFacts {
-  TargetKind kind = TargetKind::absent;
+  TargetFile target = TargetFile::absent;
   bool writable = false;               // the user may write it (for a new file: may make it)
   bool trusted = false;                // not another user's file in a sticky directory others write
   NewFile new_file = NewFile::failed;  // whether a file that takes its place could be made

@@ -104,14 +104,14 @@ Failure write_v2_records(RecordSink& sink, RecordSet& rs, Failure& last_written)
 Failure write_v2_to(Target& target, RecordSet& rs) {
   // No room for the whole file: nothing is written, and the header is the record that failed.
   if (!target.has_room()) {
-    abort_target(target);
+    target.discard();
     return Failure::write_header;
   }
   TargetSink sink(target);
   Failure last_written = Failure::none;
   const Failure failure = write_v2_records(sink, rs, last_written);
   if (failure != Failure::none) {
-    abort_target(target);
+    target.discard();
     return failure;
   }
   RecordsCheck check(rs);

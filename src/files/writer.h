@@ -26,6 +26,6 @@ Failure write_v2_to(Target& target, RecordSet& rs);
 // The whole writer: drive test, target opened, records, then the target replaced. `source` is
 // the version-1 file that was read: a target that is that file is replaced, never truncated.
 Outcome write_v2_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
-                      const FileIdentity& source = FileIdentity{});
+                      const FileIdentity& source);
 
 }  // namespace mivlo

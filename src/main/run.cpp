@@ -4,7 +4,6 @@
 
 #include "files/failure.h"
 #include "files/reader.h"
-#include "files/replace.h"
 #include "files/writer.h"
 #include "records/convert.h"
 
@@ -56,7 +55,7 @@ Failure convert_opened(OldFile& old, Target& target, RecordSet& rs) {
   reset_record_set(rs);
   const Failure read = read_v1_from(old, rs);
   if (read != Failure::none) {
-    abort_target(target);
+    target.discard();
     return read;
   }
   convert_to_v2(rs);

@@ -5,6 +5,7 @@
 #include "files/reader.h"
 #include "files/writer.h"
 #include "records/convert.h"
+#include "support/buffer_sink.h"
 
 namespace mivlo::test {
 
@@ -19,12 +20,10 @@ std::unique_ptr<RecordSet> converted_set(const V1Fixture& fixture) {
 }
 
 Bytes v2_bytes(RecordSet& rs) {
-  Bytes buffer(kV2MaxSize);
-  MemorySink sink(buffer.data(), buffer.size());
+  BufferSink sink(kV2MaxSize);
   Failure last_written;
   if (write_v2_records(sink, rs, last_written) != Failure::none) std::abort();
-  buffer.resize(sink.size());
-  return buffer;
+  return sink.bytes;
 }
 
 }  // namespace mivlo::test

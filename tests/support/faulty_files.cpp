@@ -62,7 +62,10 @@ bool FaultyFiles::FaultyTarget::put_in_place() {
 }
 
 void FaultyFiles::FaultyTarget::discard() {
-  if (!twin_.fails(Call::discard)) real->discard();
+  if (!twin_.fails(Call::discard)) return real->discard();
+  // Nothing is taken back; the file is still closed and let go of, as on giving up.
+  real->close();
+  real->release();
 }
 
 void FaultyFiles::FaultyTarget::sync_directory() {

@@ -11,7 +11,8 @@ class FaultyFiles final : public Files {
  public:
   // Every call of the seam that acts on a file. A failed open gives null, a failed read or
   // write -1, a failed call with a result false; a failed call without one (the old file's
-  // close, discard, sync_directory, release) is not passed on, as if it had no effect.
+  // close, sync_directory, release) is not passed on, as if it had no effect, and a failed
+  // discard takes nothing back.
   enum class Call {
     open_old,
     read,

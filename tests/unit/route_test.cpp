@@ -12,13 +12,13 @@ struct RouteCase {
   Route expected;
 };
 
-constexpr TargetKind kAbsent = TargetKind::absent;
-constexpr TargetKind kRegular = TargetKind::regular;
-constexpr TargetKind kDevice = TargetKind::device;
+constexpr TargetFile kAbsent = TargetFile::absent;
+constexpr TargetFile kRegular = TargetFile::regular;
+constexpr TargetFile kDevice = TargetFile::device;
 
 // A file the user may write and nobody planted, with the new file as far as it got.
 constexpr TargetFacts existing(NewFile new_file, bool kept = false, bool same = false) {
-  return {.kind = kRegular,
+  return {.target = kRegular,
           .writable = true,
           .trusted = true,
           .new_file = new_file,
@@ -47,7 +47,7 @@ constexpr TargetFacts read_only(TargetFacts facts) {
 }
 
 constexpr TargetFacts fresh(NewFile new_file) {
-  return {.kind = kAbsent,
+  return {.target = kAbsent,
           .writable = true,
           .trusted = true,
           .new_file = new_file,
@@ -55,7 +55,7 @@ constexpr TargetFacts fresh(NewFile new_file) {
 }
 
 constexpr TargetFacts device(bool same = false) {
-  return {.kind = kDevice, .writable = true, .trusted = true, .same_file = same};
+  return {.target = kDevice, .writable = true, .trusted = true, .same_file = same};
 }
 
 constexpr RouteCase kCases[] = {

@@ -66,7 +66,8 @@ void PrintTo(const Case& c, std::ostream* out) {
   test::FaultyFiles files(system_files);
   files.on_sync = announce_and_wait;
   if (c.sync_fails) files.fail(test::FaultyFiles::Call::sync);
-  ::_exit(write_v2_file(target.c_str(), disk, files, *rs).failure == Failure::none ? 0 : 3);
+  const Outcome written = write_v2_file(target.c_str(), disk, files, *rs, FileIdentity{});
+  ::_exit(written.failure == Failure::none ? 0 : 3);
 }
 
 class EndingSignals : public ::testing::TestWithParam<Case> {};

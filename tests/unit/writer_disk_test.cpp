@@ -41,7 +41,8 @@ TEST_F(WriterOnDisk, SuccessReplacesTheTargetWithTheNewBytes) {
   test::write_bytes(target_, test::to_bytes("old"));
   ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
   faulty_files_.halve = true;  // partial writes are continued to the whole record
-  ASSERT_EQ(write_v2_file(target_.c_str(), disk_, faulty_files_, *rs).failure, Failure::none);
+  ASSERT_EQ(write_v2_file(target_.c_str(), disk_, faulty_files_, *rs, FileIdentity{}).failure,
+            Failure::none);
   EXPECT_EQ(test::read_file(target_), test::v2_bytes(*rs));
   EXPECT_GT(faulty_files_.calls(test::FaultyFiles::Call::write), 2 * 56);
   struct stat st;
@@ -54,7 +55,7 @@ TEST_F(WriterOnDisk, FailedDriveTestOpensNothing) {
   disk_.script = {0x80, 0x80, 0x80, 0x80};
   auto rs = test::converted_set(V1Fixture());
   const std::string path = "B:" + target_;
-  const Outcome outcome = write_v2_file(path.c_str(), disk_, system_files_, *rs);
+  const Outcome outcome = write_v2_file(path.c_str(), disk_, system_files_, *rs, FileIdentity{});
   EXPECT_EQ(outcome.failure, Failure::new_drive);
   EXPECT_STREQ(outcome.drive_message, "No diskette in drive.");
   EXPECT_TRUE(dir_.entries().empty());
@@ -101,9 +102,9 @@ TEST_F(WriterOnDisk, BlockDeviceIsSyncedBeforeSuccess) {
 
   auto rs = test::converted_set(V1Fixture::all_slots_filled());
   faulty_files_.fail(test::FaultyFiles::Call::sync);
-  const Failure failed = write_v2_file(device, disk_, faulty_files_, *rs).failure;
+  const Failure failed = write_v2_file(device, disk_, faulty_files_, *rs, FileIdentity{}).failure;
   faulty_files_.reset();
-  const Failure written = write_v2_file(device, disk_, faulty_files_, *rs).failure;
+  const Failure written = write_v2_file(device, disk_, faulty_files_, *rs, FileIdentity{}).failure;
   const std::string detach = std::string("losetup -d ") + device;
   EXPECT_EQ(std::system(detach.c_str()), 0);
 

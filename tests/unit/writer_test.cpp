@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/buffer_sink.h"
 #include "support/conversion.h"
 #include "support/v1_fixture.h"
 
@@ -24,12 +25,10 @@ struct Written {
 };
 
 Written write_to_memory(RecordSet& rs, std::size_t capacity = kV2MaxSize) {
-  Bytes buffer(capacity);
-  MemorySink sink(buffer.data(), buffer.size());
+  test::BufferSink sink(capacity);
   Written w{};
   w.failure = write_v2_records(sink, rs, w.last_written);
-  buffer.resize(sink.size());
-  w.bytes = buffer;
+  w.bytes = sink.bytes;
   return w;
 }
 

@@ -55,18 +55,18 @@ bool dos_gives_drive(std::uint8_t drive) {
 
 std::uint16_t DosDrives::disk_service(std::uint8_t service, DiskRequest& request) {
   const std::uint8_t drive = request.drive & 0xFF;
-  if (drive < 2 && kind_of(drive) == Kind::dos_only) return kStatusOk << 8;
+  if (drive < 2 && access_of(drive) == DriveAccess::dos_only) return kStatusOk << 8;
   return bios_.disk_service(service, request);
 }
 
 // The BIOS's verdict stands wherever the BIOS sees a medium, and wherever DOS does not give
 // the drive either.
-DosDrives::Kind DosDrives::kind_of(std::uint8_t drive) {
-  if (kinds_[drive] == Kind::unknown) {
+DosDrives::DriveAccess DosDrives::access_of(std::uint8_t drive) {
+  if (access_[drive] == DriveAccess::unknown) {
     const bool dos_only = !bios_sees_medium(bios_, drive) && dos_gives_drive(drive);
-    kinds_[drive] = dos_only ? Kind::dos_only : Kind::bios;
+    access_[drive] = dos_only ? DriveAccess::dos_only : DriveAccess::bios;
   }
-  return kinds_[drive];
+  return access_[drive];
 }
 
 }  // namespace mivlo

@@ -14,12 +14,13 @@ class DosDrives final : public DiskServices {
   std::uint16_t disk_service(std::uint8_t service, DiskRequest& request) override;
 
  private:
-  enum class Kind : std::uint8_t { unknown, bios, dos_only };
+  // How a drive A: or B: is reached: not yet known, through the BIOS, or only through DOS.
+  enum class DriveAccess : std::uint8_t { unknown, bios, dos_only };
 
-  Kind kind_of(std::uint8_t drive);
+  DriveAccess access_of(std::uint8_t drive);
 
   DosDisk bios_;
-  Kind kinds_[2] = {};
+  DriveAccess access_[2] = {};
 };
 
 }  // namespace mivlo

@@ -64,7 +64,7 @@ constexpr unsigned kNameAttempts = 32;
 bool DosTarget::open(const char* path, const FileIdentity&, std::size_t size) {
   handle_ = -1;
   size_ = static_cast<std::uint32_t>(size);
-  kind_ = Kind::temporary;
+  opened_ = Opened::temporary;
   still_open_ = false;
   const std::size_t length = std::strlen(path);
   if (length == 0 || length >= sizeof final_path_) return false;
@@ -78,18 +78,18 @@ bool DosTarget::open(const char* path, const FileIdentity&, std::size_t size) {
   // and a new file takes the old one's hidden and system attributes. It never writes a file in
   // place: its full disks may take a write over the directory and report success.
   TargetFacts facts = {.trusted = true, .attributes_kept = true, .in_place_allowed = false};
-  const dos::Registers opened = dos::path_call({.ax = 0x3D01}, path);
-  if (!opened.carry) {
-    if (dos::is_device(opened.ax)) {
-      facts.kind = TargetKind::device;
+  const dos::Registers as_it_stands = dos::path_call({.ax = 0x3D01}, path);
+  if (!as_it_stands.carry) {
+    if (dos::is_device(as_it_stands.ax)) {
+      facts.target = TargetFile::device;
       facts.writable = true;
       if (choose_route(facts) == Route::in_place) {
-        kind_ = Kind::device;
-        handle_ = opened.ax;
+        opened_ = Opened::device;
+        handle_ = as_it_stands.ax;
         return true;
       }
     }
-    dos::close_handle(opened.ax);  // nothing written: the file stays as it was
+    dos::close_handle(as_it_stands.ax);  // nothing written: the file stays as it was
   }
   if (names_no_file(path)) return false;  // names a directory
 
@@ -97,13 +97,13 @@ bool DosTarget::open(const char* path, const FileIdentity&, std::size_t size) {
   existed_ = attributes_of(path, found);
   // No such file is a target to be created; any other failure (no such directory) refuses it.
   if (!existed_ && found != dos::kFileNotFound) return false;
-  facts.kind = existed_ ? TargetKind::regular : TargetKind::absent;
+  facts.target = existed_ ? TargetFile::regular : TargetFile::absent;
   attributes_ = existed_ ? found : 0;
-  facts.writable = !(existed_ && opened.carry) &&
+  facts.writable = !(existed_ && as_it_stands.carry) &&
                    (attributes_ & (dos::kReadOnly | dos::kVolumeLabel | dos::kDirectory)) == 0;
   if (facts.writable) {
     if (!disk_has_room()) {
-      kind_ = Kind::no_room;
+      opened_ = Opened::no_room;
       return true;
     }
     facts.new_file = make_temporary() ? NewFile::made : NewFile::failed;
@@ -111,7 +111,7 @@ bool DosTarget::open(const char* path, const FileIdentity&, std::size_t size) {
     // full): what is left must still take the whole file.
     if (facts.new_file == NewFile::made && !disk_has_room()) {
       drop_temporary();
-      kind_ = Kind::no_room;
+      opened_ = Opened::no_room;
       return true;
     }
   }
@@ -210,7 +210,7 @@ bool DosTarget::close() {
   handle_ = -1;
   if (handle < 0) return true;
   bool closed = dos::close_handle(handle);
-  if (kind_ != Kind::temporary) return closed;
+  if (opened_ != Opened::temporary) return closed;
   if (!closed) {
     // DOS may still hold the file open (a redirector or a driver that refused the close), and
     // then writes its directory entry back when the program ends: deleted under the handle, the
@@ -300,6 +300,7 @@ bool DosTarget::remove_aside() {
 }
 
 void DosTarget::discard() {
+  close();
   // A file DOS still holds open stays, emptied (close): DOS writes its entry back at the end.
   if (g_cleanup_armed && !still_open_) {
     set_attributes(temp_path_, 0);  // it may have been given the target's hidden and system

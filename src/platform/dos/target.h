@@ -22,14 +22,14 @@ class DosTarget final : public Target {
   bool open(const char* path, const FileIdentity& source, std::size_t size);
 
   std::ptrdiff_t write(const void* data, std::size_t size) override;
-  bool is_temporary() const override { return kind_ != Kind::device; }
-  bool has_room() override { return kind_ != Kind::no_room; }
-  bool needs_sync() override { return kind_ == Kind::temporary; }
+  bool is_temporary() const override { return opened_ != Opened::device; }
+  bool has_room() override { return opened_ != Opened::no_room; }
+  bool needs_sync() override { return opened_ == Opened::temporary; }
   bool sync() override;
   bool close() override;
   bool finish_content() override { return true; }  // writing takes nothing away on DOS
   // A folder drive on a full host disk may report a write it could not store as done.
-  bool reads_back() const override { return kind_ == Kind::temporary; }
+  bool reads_back() const override { return opened_ == Opened::temporary; }
   OldFile* reopen() override;
   bool put_in_place() override;
   void discard() override;
@@ -37,7 +37,8 @@ class DosTarget final : public Target {
   void release() override {}         // nothing is held besides the handle
 
  private:
-  enum class Kind {
+  // What the open made of the target.
+  enum class Opened {
     temporary,  // "MIVxxxxx.TMP" beside the target, renamed to its name when complete
     device,     // what DOS calls a character device (CON, NUL, PRN, ...): written directly
     no_room,    // the disk cannot take the whole file: none is made
@@ -54,7 +55,7 @@ class DosTarget final : public Target {
   bool remove_aside();
 
   int handle_ = -1;
-  Kind kind_ = Kind::temporary;
+  Opened opened_ = Opened::temporary;
   bool existed_ = false;
   // The temporary file's close failed twice: DOS holds it open, emptied, until the program ends.
   bool still_open_ = false;

@@ -1,11 +1,11 @@
 #include "platform/posix/old_file.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/posix/identity.h"
+#include "platform/posix/retried.h"
 
 namespace mivlo {
 
@@ -28,11 +28,7 @@ bool PosixOldFile::adopt(int fd) {
 }
 
 std::ptrdiff_t PosixOldFile::read(void* data, std::size_t size) {
-  ssize_t n;
-  do {
-    n = ::read(fd_, data, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return retried([&] { return ::read(fd_, data, size); });
 }
 
 void PosixOldFile::close() {

@@ -14,6 +14,7 @@
 #include "platform/posix/identity.h"
 #include "platform/posix/in_place.h"
 #include "platform/posix/path_walk.h"
+#include "platform/posix/retried.h"
 #include "platform/posix/room.h"
 #include "platform/posix/trust.h"
 
@@ -44,7 +45,7 @@ bool PosixTarget::open(const char* path, const FileIdentity& source, std::size_t
   fd_ = -1;
   size_ = size;
   room_ = true;
-  kind_ = Kind::temporary;
+  opened_ = Opened::temporary;
   dir_fd_ = -1;
   keep_fd_ = -1;
   set_id_mode_ = 0;
@@ -64,26 +65,26 @@ bool PosixTarget::open(const char* path, const FileIdentity& source, std::size_t
   }
   // A link of the kernel's is followed to its file, which is written where it stands.
   through_link_ = where.through_kernel_link;
-  bool opened = false;
+  bool ready = false;
   struct stat st;
   if (::fstatat(dir_fd_, name_, &st, through_link_ ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-    opened = errno == ENOENT && !through_link_ && open_new();
+    ready = errno == ENOENT && !through_link_ && open_new();
   } else if (S_ISREG(st.st_mode)) {
-    opened = open_existing(st, source);
+    ready = open_existing(st, source);
   } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    const TargetFacts facts = {.kind = TargetKind::device,
+    const TargetFacts facts = {.target = TargetFile::device,
                                .writable = may_write(dir_fd_, name_, st, no_follow()),
                                .trusted = through_link_ || is_trusted_entry(dir_fd_, st)};
-    opened = choose_route(facts) == Route::in_place && open_device(source);
+    ready = choose_route(facts) == Route::in_place && open_device(source);
   }
-  if (!opened) {
+  if (!ready) {
     release();
-  } else if (kind_ == Kind::temporary || kind_ == Kind::created) {
+  } else if (opened_ == Opened::temporary || opened_ == Opened::created) {
     // Only the reservation is asked: the free space that a file system reserving nothing
     // reports (some FUSE ones report none) does not turn away a file its writes would take.
     room_ = has_room_for(Written::new_file, size_, {.reservation = reserve_room(fd_, size_)});
   }
-  return opened;
+  return ready;
 }
 
 // A descriptor the program already holds (/dev/stdout, /dev/fd/N): written as it stands.
@@ -91,7 +92,7 @@ bool PosixTarget::open_inherited(int fd, const FileIdentity& source) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return false;
   fd_ = fd;
-  kind_ = Kind::inherited;
+  opened_ = Opened::inherited;
   return (flags & O_ACCMODE) != O_RDONLY && !is_source(fd, source);
 }
 
@@ -119,7 +120,7 @@ bool PosixTarget::open_new() {
 bool PosixTarget::create_directly() {
   fd_ = ::openat(dir_fd_, name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) return false;
-  kind_ = Kind::created;
+  opened_ = Opened::created;
   keep_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (keep_fd_ >= 0) return true;
   close();  // an empty entry, which cannot be removed
@@ -141,7 +142,7 @@ bool PosixTarget::keeps_entries() const {
 // attributes, or written in place where that cannot be (a directory we may not write, an owner
 // or group we cannot give).
 bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& source) {
-  TargetFacts facts = {.kind = TargetKind::regular};
+  TargetFacts facts = {.target = TargetFile::regular};
   facts.writable = may_write(dir_fd_, name_, named, no_follow());
   struct stat st = named;
   if (facts.writable) {
@@ -170,7 +171,7 @@ bool PosixTarget::open_existing(const struct stat& named, const FileIdentity& so
       return true;
     case Route::in_place:
       fd_ = open_in_place(dir_fd_, name_, st, no_follow());
-      kind_ = Kind::in_place;
+      opened_ = Opened::in_place;
       if (fd_ < 0) return false;
       room_ = has_room_in_place(static_cast<std::size_t>(st.st_size));
       return true;
@@ -214,7 +215,7 @@ bool PosixTarget::has_room_in_place(std::size_t old_size) const {
 // A device or FIFO: written directly, never replaced.
 bool PosixTarget::open_device(const FileIdentity& source) {
   fd_ = ::openat(dir_fd_, name_, O_WRONLY | no_follow() | O_NOCTTY | O_CLOEXEC);
-  kind_ = Kind::device;
+  opened_ = Opened::device;
   if (fd_ < 0) return false;
   if (!is_source(fd_, source)) return true;
   close();
@@ -231,7 +232,7 @@ bool PosixTarget::create_temporary(mode_t mode) {
     return fd_ >= 0 ? Made::made : errno == EEXIST ? Made::exists : Made::failed;
   });
   if (made) {
-    kind_ = Kind::temporary;
+    opened_ = Opened::temporary;
     return true;
   }
   const int error = errno;
@@ -243,15 +244,11 @@ bool PosixTarget::create_temporary(mode_t mode) {
 // Gives up the temporary file but keeps the directory, for a write in place after it.
 void PosixTarget::discard_temporary() {
   close();
-  discard();
+  take_back();
 }
 
 std::ptrdiff_t PosixTarget::write(const void* data, std::size_t size) {
-  ssize_t n;
-  do {
-    n = ::write(fd_, data, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return retried([&] { return ::write(fd_, data, size); });
 }
 
 bool PosixTarget::needs_sync() {
@@ -265,13 +262,13 @@ bool PosixTarget::sync() {
 
 bool PosixTarget::close() {
   // A descriptor the program inherited is not its to close.
-  const int fd = kind_ == Kind::inherited ? -1 : fd_;
+  const int fd = opened_ == Opened::inherited ? -1 : fd_;
   fd_ = -1;
   return fd < 0 || ::close(fd) == 0;
 }
 
 bool PosixTarget::finish_content() {
-  if (kind_ == Kind::in_place) {
+  if (opened_ == Opened::in_place) {
     // What is left of the old content past the new goes, now that all of the new is written.
     const off_t written = ::lseek(fd_, 0, SEEK_CUR);
     return written >= 0 && ::ftruncate(fd_, written) == 0;
@@ -290,11 +287,19 @@ bool PosixTarget::put_in_place() {
 }
 
 void PosixTarget::discard() {
-  if (kind_ == Kind::created) {
+  close();
+  take_back();
+  release();
+}
+
+// A file made directly is emptied and synced; a temporary file is removed, and the signals held
+// off for it come through.
+void PosixTarget::take_back() {
+  if (opened_ == Opened::created) {
     if (keep_fd_ >= 0 && ::ftruncate(keep_fd_, 0) == 0) ::fsync(keep_fd_);
     return;
   }
-  if (kind_ != Kind::temporary) return;
+  if (opened_ != Opened::temporary) return;
   ::unlinkat(dir_fd_, temp_name_, 0);
   signals_.let_through();
 }

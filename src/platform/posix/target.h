@@ -24,7 +24,7 @@ class PosixTarget final : public Target {
   bool open(const char* path, const FileIdentity& source, std::size_t size);
 
   std::ptrdiff_t write(const void* data, std::size_t size) override;
-  bool is_temporary() const override { return kind_ == Kind::temporary; }
+  bool is_temporary() const override { return opened_ == Opened::temporary; }
   bool has_room() override { return room_; }
   bool needs_sync() override;
   bool sync() override;
@@ -36,7 +36,8 @@ class PosixTarget final : public Target {
   void release() override;
 
  private:
-  enum class Kind {
+  // What the open made of the target.
+  enum class Opened {
     temporary,  // a fresh file beside the target, renamed over it when complete
     in_place,   // an existing regular file written directly, then cut to the new length
     device,     // a device or FIFO, written directly
@@ -53,6 +54,8 @@ class PosixTarget final : public Target {
   NewFile make_replacement(int existing, const struct stat& st, bool& attributes_kept);
   bool create_temporary(mode_t mode);
   bool has_room_in_place(std::size_t old_size) const;
+  // What the run made, taken back once the file is closed; the directory stays held.
+  void take_back();
   void discard_temporary();
   bool keeps_entries() const;
   // How the final name is opened: never through a link, except one of the kernel's.
@@ -63,7 +66,7 @@ class PosixTarget final : public Target {
   std::size_t size_ = 0;  // of the whole new content
   // Whether the new content is known to fit: reserved in a file made or written in place.
   bool room_ = true;
-  Kind kind_ = Kind::temporary;
+  Opened opened_ = Opened::temporary;
   // The final directory, held from the moment the path is resolved: every step works relative
   // to it, so it cannot be swapped between the steps.
   int dir_fd_ = -1;

@@ -81,7 +81,7 @@ FileIdentity identity_at(const wchar_t* path) {
 
 bool WindowsTarget::open(const char* path, const FileIdentity& source, std::size_t size) {
   fd_ = -1;
-  kind_ = Kind::temporary;
+  opened_ = Opened::temporary;
   size_ = size;
   room_ = true;
   old_identity_ = {};
@@ -126,10 +126,7 @@ bool WindowsTarget::take_route(TargetFacts facts, const FileIdentity& source) {
     case Route::refuse:
       break;
   }
-  if (facts.new_file == NewFile::made) {
-    close();
-    discard();
-  }
+  if (facts.new_file == NewFile::made) discard();
   return false;
 }
 
@@ -137,7 +134,7 @@ bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
   switch (::GetFileType(handle)) {
     case FILE_TYPE_CHAR: {
       // NUL, CON, COM1: written where it stands, through the handle just opened.
-      const TargetFacts facts = {.kind = TargetKind::device, .writable = true, .trusted = true};
+      const TargetFacts facts = {.target = TargetFile::device, .writable = true, .trusted = true};
       const int fd =
           choose_route(facts) == Route::in_place
               ? ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY)
@@ -147,7 +144,7 @@ bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
         return false;
       }
       fd_ = fd;
-      kind_ = Kind::device;
+      opened_ = Opened::device;
       return true;
     }
     case FILE_TYPE_DISK:
@@ -167,7 +164,7 @@ bool WindowsTarget::open_existing(HANDLE handle, const FileIdentity& source) {
   if (!spell_as_directory()) return false;
   // Opened for writing above: the user may write it. Only a directory we may not write forces
   // writing it in place.
-  return take_route({.kind = TargetKind::regular,
+  return take_route({.target = TargetFile::regular,
                      .writable = true,
                      .trusted = true,
                      .attributes_kept = true,
@@ -214,7 +211,7 @@ bool WindowsTarget::create_temporary() {
     std::memcpy(g_cleanup_path, g_wide_path, sizeof g_cleanup_path);
     ::InterlockedExchange(&g_cleanup_armed, 1);
     fd_ = fd;
-    kind_ = Kind::temporary;
+    opened_ = Opened::temporary;
     return Made::made;
   });
 }
@@ -235,7 +232,7 @@ bool WindowsTarget::open_in_place(const FileIdentity& source) {
     return false;
   }
   fd_ = fd;
-  kind_ = Kind::in_place;
+  opened_ = Opened::in_place;
   // Written over the old bytes from the first: the old content holds its own room.
   const auto old = static_cast<std::uint64_t>(old_size.QuadPart);
   room_ =
@@ -287,7 +284,7 @@ bool WindowsTarget::close() {
 }
 
 bool WindowsTarget::finish_content() {
-  if (kind_ == Kind::in_place) {
+  if (opened_ == Opened::in_place) {
     // What is left of the old content past the new goes, now that all of the new is written.
     const __int64 written = ::_telli64(fd_);
     return written >= 0 && ::_chsize_s(fd_, written) == 0;
@@ -374,6 +371,7 @@ bool WindowsTarget::is_old_file(const wchar_t* path) const {
 }
 
 void WindowsTarget::discard() {
+  close();
   if (g_cleanup_armed) ::DeleteFileW(g_cleanup_path);
   disarm_cleanup();
 }

@@ -39,7 +39,7 @@ class WindowsTarget final : public Target {
 
   // Windows breaks off no write to deliver a signal: nothing is retried.
   std::ptrdiff_t write(const void* data, std::size_t size) override;
-  bool is_temporary() const override { return kind_ == Kind::temporary; }
+  bool is_temporary() const override { return opened_ == Opened::temporary; }
   bool has_room() override { return room_; }
   bool needs_sync() override;
   bool sync() override;
@@ -54,7 +54,8 @@ class WindowsTarget final : public Target {
   void release() override {}
 
  private:
-  enum class Kind {
+  // What the open made of the target.
+  enum class Opened {
     temporary,  // a fresh file beside the target, put in its place when complete
     in_place,   // an existing file written directly, locked while open, cut after the last write
     device,     // a character device (NUL, CON, COM1), written directly
@@ -73,7 +74,7 @@ class WindowsTarget final : public Target {
   ReplaceCall replace_;
   SetInfoCall set_info_;
   int fd_ = -1;
-  Kind kind_ = Kind::temporary;
+  Opened opened_ = Opened::temporary;
   std::size_t size_ = 0;  // of the whole new content
   bool room_ = true;      // whether the new content is known to fit
   // The existing file: which it is, and its attributes; unknown for a new target.
