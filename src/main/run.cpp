@@ -18,7 +18,6 @@ constexpr char kHelp[] =
     "  Updates a version 1.x ZLW data file to a version 2.x ZLW data file.";
 constexpr char kUsage[] = "Usage:  Mivlo oldres newres";
 
-// A message that cannot be written has nowhere else to go: whether it was is not asked.
 int fail(Stream& console, const Outcome& outcome) {
   char message[kMessageCapacity];
   console.write(message, format_failure(outcome, message));
@@ -28,6 +27,7 @@ int fail(Stream& console, const Outcome& outcome) {
 }  // namespace
 
 int run(int argc, const char* const* argv, System& system, RecordSet& rs) {
+  // What the console cannot take has nowhere else to go: whether it took it is not asked.
   Stream& console = system.console;
   if (argc == 2 && std::strcmp(argv[1], "/?") == 0) {
     write_literal(console, kHelp);

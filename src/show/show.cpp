@@ -77,13 +77,14 @@ int usage(Stream& err, const char* message, const char* option = nullptr) {
   return kExitUsage;
 }
 
-// Standard output could not take the text: one line, status 1. `began`: part of it went out.
+// Standard output could not take the text: one line, status 1. `began`: an earlier write of it
+// succeeded, so that what went out is a part.
 int output_failed(Stream& err, bool began) {
   put_error(err, nullptr, {"cannot write to standard output", began ? kIncomplete : ""});
   return kExitFailure;
 }
 
-// The help or the version, written whole in one write or not at all.
+// The status after the help or the version, each given to standard output in one write.
 int printed(ShowSystem& system, bool written) {
   return written ? kExitShown : output_failed(system.err, false);
 }
@@ -168,7 +169,9 @@ int run_show(int argc, const char* const* argv, ShowSystem& system) {
       if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
         return print_help(system);
       }
-      if (std::strcmp(arg, "--version") == 0) return printed(system, write_literal(system.out, kVersion));
+      if (std::strcmp(arg, "--version") == 0) {
+        return printed(system, write_literal(system.out, kVersion));
+      }
       if (std::strcmp(arg, "--json") == 0) {
         json = true;
       } else if (std::strcmp(arg, "--") == 0) {

@@ -15,6 +15,7 @@ constexpr std::uintptr_t kTail = 0x81;
 char g_tail[128];
 char g_argument_texts[sizeof g_tail];
 
+// The services, and the System that names them, in the image: set up by the linker, not by code.
 mivlo::SystemFiles g_files;
 mivlo::SystemDisk g_disk;
 mivlo::SystemStream g_console;

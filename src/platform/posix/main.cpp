@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   // The signals that end the process are held off while a temporary file exists (signals.h).
   static mivlo::SystemFiles files;
   mivlo::SystemDisk disk;
-  mivlo::SystemStream console(STDOUT_FILENO);
+  static mivlo::SystemStream console(STDOUT_FILENO);
   mivlo::System system{console, disk, files};
   return mivlo::run(argc, argv, system, mivlo::g_record_set);
 }

@@ -10,7 +10,7 @@ namespace mivlo {
 // A descriptor, written until every byte is out or nobody is left to read it.
 class PosixStream final : public Stream {
  public:
-  explicit PosixStream(int fd) : fd_(fd) {}
+  constexpr explicit PosixStream(int fd) : fd_(fd) {}
   bool write(const char* text, std::size_t size) override;
 
  private:

@@ -19,8 +19,7 @@ std::size_t unfinished_tail(const char* text, std::size_t size) {
 
 }  // namespace
 
-WindowsStream::WindowsStream(DWORD which, OnConsole on_console)
-    : handle_(::GetStdHandle(which)) {
+WindowsStream::WindowsStream(DWORD which, OnConsole on_console) : handle_(::GetStdHandle(which)) {
   DWORD mode = 0;
   utf16_ = on_console == OnConsole::utf16 && ::GetConsoleMode(handle_, &mode) != 0;
 }
