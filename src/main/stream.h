@@ -1,6 +1,5 @@
 // Where a program's text goes: mivlo's console, mivlo-show's standard output and standard error.
-// In src/main because both programs build on it (mivlo-show takes its command line from here),
-// while mivlo takes nothing of src/show.
+// In src/main because mivlo-show is built on mivlo's core, and mivlo on nothing of src/show.
 #pragma once
 
 #include <cstddef>

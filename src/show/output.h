@@ -23,7 +23,7 @@ class Out {
     std::memcpy(buffer_ + used_, text, size);
     used_ += size;
   }
-  // A string literal, whose size the compiler knows.
+  // A string literal, its size from the compiler: write_literal() into the buffer.
   template <std::size_t N>
   void put(const char (&text)[N]) {
     put(text, N - 1);

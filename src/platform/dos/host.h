@@ -12,7 +12,7 @@ namespace mivlo {
 using DosFiles = OneOfEach<DosOldFile, DosTarget>;
 
 // Handle 1, standard output, written until every byte is out; what it refuses goes to handle 2,
-// standard error, and is lost only when neither takes it.
+// standard error, and is lost (write gives false) only when neither takes it.
 class DosConsole final : public Stream {
  public:
   bool write(const char* text, std::size_t size) override;

@@ -1,7 +1,7 @@
 // mivlo's console and mivlo-show's standard output and standard error on Windows: a standard
 // handle, written straight (no text-mode translation of the CR LF the texts carry) to a file or
 // a pipe. A console is given mivlo's messages as their bytes, and mivlo-show's UTF-8 text as
-// UTF-16, which it shows every character of whatever its code page.
+// UTF-16, so that it shows every character whatever its code page.
 #pragma once
 
 #include <windows.h>
