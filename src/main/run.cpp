@@ -17,27 +17,23 @@ constexpr char kHelp[] =
     "  Updates a version 1.x ZLW data file to a version 2.x ZLW data file.";
 constexpr char kUsage[] = "Usage:  Mivlo oldres newres";
 
-template <std::size_t N>
-void print_text(Console& console, const char (&text)[N]) {
-  console.print(text, N - 1);
-}
-
-int fail(Console& console, const Outcome& outcome) {
+int fail(Stream& console, const Outcome& outcome) {
   char message[kMessageCapacity];
-  console.print(message, format_failure(outcome, message));
+  console.write(message, format_failure(outcome, message));
   return kExitFailure;
 }
 
 }  // namespace
 
 int run(int argc, const char* const* argv, System& system, RecordSet& rs) {
-  Console& console = system.console;
+  // What the console cannot take has nowhere else to go: whether it took it is not asked.
+  Stream& console = system.console;
   if (argc == 2 && std::strcmp(argv[1], "/?") == 0) {
-    print_text(console, kHelp);
+    write_literal(console, kHelp);
     return kExitFailure;
   }
   if (argc != 3) {
-    print_text(console, kUsage);
+    write_literal(console, kUsage);
     return kExitFailure;
   }
 

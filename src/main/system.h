@@ -3,24 +3,14 @@
 // hands in twins that record, script or fail any call.
 #pragma once
 
-#include <cstddef>
-
 #include "drive/drive.h"
 #include "files/file_service.h"
+#include "main/stream.h"
 
 namespace mivlo {
 
-class Console {
- public:
-  // Writes the bytes as they are, with no translation of line ends.
-  virtual void print(const char* text, std::size_t size) = 0;
-
- protected:
-  ~Console() = default;
-};
-
 struct System {
-  Console& console;
+  Stream& console;
   DiskServices& disk;
   Files& files;
 };

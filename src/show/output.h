@@ -1,4 +1,5 @@
-// Where mivlo-show's text goes, and the buffer that gathers it into few large writes.
+// The buffer that gathers mivlo-show's text into few large writes to its standard output or
+// standard error (streams that take UTF-8 text), and the bytes its views read as they go.
 #pragma once
 
 #include <cstddef>
@@ -6,20 +7,11 @@
 #include <cstring>
 
 #include "files/file_service.h"
+#include "main/stream.h"
 #include "records/layouts.h"
 #include "show/shown_file.h"
 
 namespace mivlo::show {
-
-// Standard output or standard error, as the system writes UTF-8 text to it.
-class Stream {
- public:
-  // Writes every byte; false when they could not all be written.
-  virtual bool write(const char* text, std::size_t size) = 0;
-
- protected:
-  ~Stream() = default;
-};
 
 class Out {
  public:
@@ -31,7 +23,7 @@ class Out {
     std::memcpy(buffer_ + used_, text, size);
     used_ += size;
   }
-  // A string literal, whose size the compiler knows.
+  // A string literal, its size from the compiler: write_literal() into the buffer.
   template <std::size_t N>
   void put(const char (&text)[N]) {
     put(text, N - 1);

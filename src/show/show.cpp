@@ -77,17 +77,16 @@ int usage(Stream& err, const char* message, const char* option = nullptr) {
   return kExitUsage;
 }
 
-// Standard output could not take the text: one line, status 1.
-int output_failed(Stream& err, const Out& out) {
-  put_error(err, nullptr, {"cannot write to standard output", out.began() ? kIncomplete : ""});
+// Standard output could not take the text: one line, status 1. `began`: an earlier write of it
+// succeeded, so that what went out is a part.
+int output_failed(Stream& err, bool began) {
+  put_error(err, nullptr, {"cannot write to standard output", began ? kIncomplete : ""});
   return kExitFailure;
 }
 
-template <std::size_t N>
-int print(ShowSystem& system, const char (&text)[N]) {
-  Out out(system.out);
-  out.put(text);
-  return out.flush() ? kExitShown : output_failed(system.err, out);
+// The status after the help or the version, each given to standard output in one write.
+int printed(ShowSystem& system, bool written) {
+  return written ? kExitShown : output_failed(system.err, false);
 }
 
 // Reads until the buffer is full or the file ends. -1 on a read error.
@@ -145,7 +144,7 @@ int show(const char* name, bool json, ShowSystem& system) {
     put_error(system.err, name, {"cannot be read to its end", out.began() ? kIncomplete : ""});
     return kExitFailure;
   }
-  if (!out.flush()) return output_failed(system.err, out);
+  if (!out.flush()) return output_failed(system.err, out.began());
   char line[256];
   if (describe_stop(g_file, rest.end(), line, sizeof line) > 0) {
     put_error(system.err, name, {line});
@@ -157,7 +156,7 @@ int show(const char* name, bool json, ShowSystem& system) {
 }  // namespace
 
 int print_help(ShowSystem& system) {
-  return print(system, kHelp);
+  return printed(system, write_literal(system.out, kHelp));
 }
 
 int run_show(int argc, const char* const* argv, ShowSystem& system) {
@@ -170,7 +169,9 @@ int run_show(int argc, const char* const* argv, ShowSystem& system) {
       if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
         return print_help(system);
       }
-      if (std::strcmp(arg, "--version") == 0) return print(system, kVersion);
+      if (std::strcmp(arg, "--version") == 0) {
+        return printed(system, write_literal(system.out, kVersion));
+      }
       if (std::strcmp(arg, "--json") == 0) {
         json = true;
       } else if (std::strcmp(arg, "--") == 0) {

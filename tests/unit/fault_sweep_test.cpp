@@ -18,7 +18,7 @@
 #include "support/fake_disk.h"
 #include "support/faulty_files.h"
 #include "support/memory_system.h"
-#include "support/string_console.h"
+#include "support/string_stream.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
@@ -27,7 +27,7 @@ namespace {
 
 using test::Bytes;
 using test::FaultyFiles;
-using test::StringConsole;
+using test::StringStream;
 using test::V1Fixture;
 using Call = FaultyFiles::Call;
 
@@ -134,7 +134,7 @@ class FaultSweep : public ::testing::Test {
   }
 
   test::FakeDisk disk_;
-  StringConsole console_;
+  StringStream console_;
   std::unique_ptr<RecordSet> rs_ = std::make_unique<RecordSet>();
 };
 

@@ -16,7 +16,7 @@
 #include "host.h"
 #include "main/run.h"
 #include "support/fake_disk.h"
-#include "support/string_console.h"
+#include "support/string_stream.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
@@ -86,7 +86,7 @@ TEST_P(RefusedAttributeCalls, OnlyANeededChangeCounts) {
   OneOfEach<PosixOldFile, PosixTarget> files(AttributeCalls{refuse_owner, refuse_mode});
   test::FakeDisk disk;
   disk.current = 2;
-  test::StringConsole console;
+  test::StringStream console;
   System system{console, disk, files};
   auto rs = std::make_unique<RecordSet>();
   const std::string old_path = dir / "old.res";

@@ -13,7 +13,7 @@
 #include "support/conversion.h"
 #include "support/fake_disk.h"
 #include "support/memory_system.h"
-#include "support/string_console.h"
+#include "support/string_stream.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
@@ -21,7 +21,7 @@ namespace {
 
 using test::Bytes;
 using test::MemorySystem;
-using test::StringConsole;
+using test::StringStream;
 using test::V1Fixture;
 
 struct Result {
@@ -32,7 +32,7 @@ struct Result {
 Result run_on(MemorySystem& memory, RecordSet& rs, std::vector<const char*> args,
               test::FakeDisk& disk) {
   args.insert(args.begin(), "mivlo");
-  StringConsole console;
+  StringStream console;
   System system{console, disk, memory.files()};
   const int status = run(static_cast<int>(args.size()), args.data(), system, rs);
   return {status, console.out};

@@ -12,6 +12,7 @@
 #include "show/show.h"
 #include "show/shown_file.h"
 #include "support/conversion.h"
+#include "support/string_stream.h"
 #include "support/two_readings.h"
 #include "support/v1_fixture.h"
 
@@ -19,24 +20,8 @@ namespace mivlo::show {
 namespace {
 
 using test::Bytes;
+using test::StringStream;
 using test::V1Fixture;
-
-// Keeps what is written; fails every write from the `fail_from`-th on (0: every write).
-class TestStream final : public Stream {
- public:
-  explicit TestStream(int fail_from = -1) : fail_from_(fail_from) {}
-  bool write(const char* text, std::size_t size) override {
-    if (fail_from_ >= 0 && writes_++ >= fail_from_) return false;
-    text_.append(text, size);
-    return true;
-  }
-  const std::string& text() const { return text_; }
-
- private:
-  int fail_from_;
-  int writes_ = 0;
-  std::string text_;
-};
 
 // The file's bytes under any name, handed out in pieces of at most 64 KB; a read at
 // `fail_at` or beyond fails.
@@ -80,11 +65,11 @@ struct Outcome {
 
 Outcome run(std::vector<const char*> args, TestFiles& files, int out_fails_from = -1) {
   args.insert(args.begin(), "mivlo-show");
-  TestStream out(out_fails_from);
-  TestStream err;
+  StringStream out(out_fails_from);
+  StringStream err;
   ShowSystem system{out, err, files};
   const int status = run_show(static_cast<int>(args.size()), args.data(), system);
-  return {status, out.text(), err.text()};
+  return {status, out.out, err.out};
 }
 
 TEST(ShowRun, OutputThatCannotBeWrittenGivesStatus1AndOneLine) {

@@ -12,14 +12,14 @@
 
 #include "host.h"
 #include "main/run.h"
-#include "support/string_console.h"
+#include "support/string_stream.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
 namespace {
 
-using test::StringConsole;
+using test::StringStream;
 
 TEST(WindowsDisk, CurrentDriveIsTheDriveOfTheCurrentDirectory) {
   char directory[MAX_PATH];
@@ -121,7 +121,7 @@ TEST(WindowsDisk, RelativePathsInADirectoryWithoutDriveLetterAreNotTested) {
   EXPECT_EQ(drive_of_path("OLD.RES", disk), 2);
   EXPECT_EQ(drive_of_path("\\OLD.RES", disk), 2);
 
-  StringConsole console;
+  StringStream console;
   auto files = std::make_unique<WindowsFiles>();
   auto rs = std::make_unique<RecordSet>();
   System system{console, disk, *files};

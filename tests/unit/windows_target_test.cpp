@@ -18,14 +18,14 @@
 #include "main/run.h"
 #include "support/conversion.h"
 #include "support/fake_disk.h"
-#include "support/string_console.h"
+#include "support/string_stream.h"
 #include "support/temp_dir.h"
 #include "support/v1_fixture.h"
 
 namespace mivlo {
 namespace {
 
-using test::StringConsole;
+using test::StringStream;
 
 struct Result {
   int status;
@@ -34,7 +34,7 @@ struct Result {
 
 // A whole run, old file to new, through `files`.
 Result convert(const std::string& old_path, const std::string& new_path, Files& files) {
-  StringConsole console;
+  StringStream console;
   test::FakeDisk disk;
   disk.current = 2;
   auto rs = std::make_unique<RecordSet>();

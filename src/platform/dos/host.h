@@ -12,14 +12,14 @@ namespace mivlo {
 using DosFiles = OneOfEach<DosOldFile, DosTarget>;
 
 // Handle 1, standard output, written until every byte is out; what it refuses goes to handle 2,
-// standard error, and is lost only when neither takes it.
-class DosConsole final : public Console {
+// standard error, and is lost (write gives false) only when neither takes it.
+class DosConsole final : public Stream {
  public:
-  void print(const char* text, std::size_t size) override;
+  bool write(const char* text, std::size_t size) override;
 };
 
 using SystemFiles = DosFiles;
 using SystemDisk = DosDrives;
-using SystemConsole = DosConsole;
+using SystemStream = DosConsole;
 
 }  // namespace mivlo

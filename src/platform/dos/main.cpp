@@ -15,9 +15,11 @@ constexpr std::uintptr_t kTail = 0x81;
 char g_tail[128];
 char g_argument_texts[sizeof g_tail];
 
+// The services, and the System that names them, in the image: set up by the linker, not by code.
 mivlo::SystemFiles g_files;
 mivlo::SystemDisk g_disk;
-mivlo::SystemConsole g_console;
+mivlo::SystemStream g_console;
+mivlo::System g_system{g_console, g_disk, g_files};
 
 }  // namespace
 
@@ -32,6 +34,5 @@ extern "C" int dos_main() {
   int argc = mivlo::split_command_tail(g_tail, "Mivlo", g_argument_texts, sizeof g_argument_texts,
                                        argv, 4);
   if (argc < 0) argc = 4;
-  mivlo::System system{g_console, g_disk, g_files};
-  return mivlo::run(argc, argv, system, mivlo::g_record_set);
+  return mivlo::run(argc, argv, g_system, mivlo::g_record_set);
 }

@@ -5,22 +5,18 @@
 #include "platform/posix/disk.h"
 #include "platform/posix/old_file.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/stream.h"
 #include "platform/posix/target.h"
 
 namespace mivlo {
 
 using PosixFiles = OneOfEach<PosixOldFile, PosixTarget>;
 
-// Standard output, written until every byte is out or nobody is left to read it.
-class PosixConsole final : public Console {
- public:
-  void print(const char* text, std::size_t size) override;
-};
-
 using SystemFiles = PosixFiles;
 // mivlo-show's: it reads old files only.
 using SystemReadFiles = OldFilesOnly<PosixOldFile>;
 using SystemDisk = PosixDisk;
-using SystemConsole = PosixConsole;
+// mivlo's console on descriptor 1, mivlo-show's streams on 1 and 2.
+using SystemStream = PosixStream;
 
 }  // namespace mivlo

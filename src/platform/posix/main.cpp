@@ -1,5 +1,6 @@
 // mivlo oldres newres: upgrades a version-1 data file to the version-2 layout.
 #include <signal.h>
+#include <unistd.h>
 
 #include "host.h"
 #include "main/run.h"
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
   // The signals that end the process are held off while a temporary file exists (signals.h).
   static mivlo::SystemFiles files;
   mivlo::SystemDisk disk;
-  mivlo::SystemConsole console;
+  static mivlo::SystemStream console(STDOUT_FILENO);
   mivlo::System system{console, disk, files};
   return mivlo::run(argc, argv, system, mivlo::g_record_set);
 }

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "host.h"
-#include "platform/posix/show_stream.h"
 #include "show/show.h"
 
 int main(int argc, char** argv) {

@@ -33,7 +33,7 @@ Byte g_output[kV2MaxSize];
 std::size_t g_output_size = 0;
 char g_message[kMessageCapacity];
 
-class PageStream final : public show::Stream {
+class PageStream final : public Stream {
  public:
   explicit PageStream(int stream) : stream_(stream) {}
   bool write(const char* text, std::size_t size) override {

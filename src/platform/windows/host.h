@@ -4,6 +4,7 @@
 #include "main/system.h"
 #include "platform/windows/disk.h"
 #include "platform/windows/old_file.h"
+#include "platform/windows/stream.h"
 #include "platform/windows/target.h"
 
 namespace mivlo {
@@ -11,13 +12,6 @@ namespace mivlo {
 // The target's paths make the object large: it belongs in static storage. The target takes the
 // replace call to use, ReplaceFileW but in tests.
 using WindowsFiles = OneOfEach<WindowsOldFile, WindowsTarget>;
-
-// The standard output handle, written straight: no text-mode translation of the CR LF the
-// texts carry.
-class WindowsConsole final : public Console {
- public:
-  void print(const char* text, std::size_t size) override;
-};
 
 // Installs the console handler that removes the temporary file when the user ends the program
 // from its console (Ctrl+C, Ctrl+Break, closing the window).
@@ -27,6 +21,7 @@ using SystemFiles = WindowsFiles;
 // mivlo-show's: it reads old files only.
 using SystemReadFiles = OldFilesOnly<WindowsOldFile>;
 using SystemDisk = WindowsDisk;
-using SystemConsole = WindowsConsole;
+// mivlo's console on the standard output handle, mivlo-show's streams on it and standard error.
+using SystemStream = WindowsStream;
 
 }  // namespace mivlo

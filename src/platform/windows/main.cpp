@@ -33,7 +33,7 @@ int main() {
   if (argc < 0) argc = 4;  // too long to hold: not a command line of two paths
   static mivlo::SystemFiles files;
   mivlo::SystemDisk disk;
-  mivlo::SystemConsole console;
+  mivlo::SystemStream console(STD_OUTPUT_HANDLE, mivlo::SystemStream::OnConsole::bytes);
   mivlo::System system{console, disk, files};
   return mivlo::run(argc, argv, system, mivlo::g_record_set);
 }

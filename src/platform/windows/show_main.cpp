@@ -8,7 +8,6 @@
 #include "host.h"
 #include "main/command_tail.h"
 #include "platform/windows/path.h"
-#include "platform/windows/show_stream.h"
 #include "show/show.h"
 
 namespace {
@@ -23,8 +22,9 @@ const char* g_argv[32767 / 2 + 2];
 
 int main() {
   const wchar_t* tail = mivlo::command_tail(::GetCommandLineW());
-  mivlo::SystemStream out(STD_OUTPUT_HANDLE);
-  mivlo::SystemStream err(STD_ERROR_HANDLE);
+  constexpr auto kUtf16 = mivlo::SystemStream::OnConsole::utf16;
+  mivlo::SystemStream out(STD_OUTPUT_HANDLE, kUtf16);
+  mivlo::SystemStream err(STD_ERROR_HANDLE, kUtf16);
   const int argc =
       mivlo::wide_to_utf8(tail, std::wcslen(tail), g_command_tail, sizeof g_command_tail)
           ? mivlo::split_command_tail(g_command_tail, "mivlo-show", g_argument_texts,
@@ -32,8 +32,7 @@ int main() {
                                       sizeof g_argv / sizeof g_argv[0])
           : -1;
   if (argc < 0 || argc > static_cast<int>(sizeof g_argv / sizeof g_argv[0])) {
-    static const char kTooLong[] = "mivlo-show: the command line cannot be read\n";
-    err.write(kTooLong, sizeof kTooLong - 1);
+    mivlo::write_literal(err, "mivlo-show: the command line cannot be read\n");
     return mivlo::show::kExitUsage;
   }
   // "/?" is how Windows users ask a program for help.

@@ -1,4 +1,4 @@
-#include "platform/posix/show_stream.h"
+#include "platform/posix/stream.h"
 
 #include <errno.h>
 #include <unistd.h>

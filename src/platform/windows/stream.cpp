@@ -1,4 +1,4 @@
-#include "platform/windows/show_stream.h"
+#include "platform/windows/stream.h"
 
 #include <cstring>
 
@@ -19,13 +19,13 @@ std::size_t unfinished_tail(const char* text, std::size_t size) {
 
 }  // namespace
 
-WindowsStream::WindowsStream(DWORD which) : handle_(::GetStdHandle(which)) {
+WindowsStream::WindowsStream(DWORD which, OnConsole on_console) : handle_(::GetStdHandle(which)) {
   DWORD mode = 0;
-  console_ = ::GetConsoleMode(handle_, &mode) != 0;
+  utf16_ = on_console == OnConsole::utf16 && ::GetConsoleMode(handle_, &mode) != 0;
 }
 
 bool WindowsStream::write(const char* text, std::size_t size) {
-  return console_ ? write_console(text, size) : write_bytes(text, size);
+  return utf16_ ? write_console(text, size) : write_bytes(text, size);
 }
 
 bool WindowsStream::write_bytes(const char* bytes, std::size_t size) {
