@@ -7,8 +7,9 @@
 
 namespace mivlo {
 
-template <class Record>
+template <class R>
 struct SlotTable {
+  using Record = R;
   Record slot[kSlots];
 };
 
@@ -46,7 +47,8 @@ struct TableView {
 };
 
 // The version-1 side of a section (military in its 126-byte form) and the version-2 side
-// (military in its 127-byte form; the other sections are the same table).
+// (military in its 127-byte form; the other sections are the same table), as
+// records/sections.h places them.
 TableView v1_table(RecordSet& rs, Section section);
 TableView v2_table(RecordSet& rs, Section section);
 
