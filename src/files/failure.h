@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "drive/drive.h"
 #include "records/record_set.h"
 
 namespace mivlo {
 
-enum class Failure {
+enum class Failure : std::uint8_t {
   none,
   old_drive,  // "Old File: " and the drive test's text
   old_open,

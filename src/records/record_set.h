@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "records/layouts.h"
 
@@ -31,7 +32,14 @@ struct RecordSet {
 extern RecordSet g_record_set;
 
 // The sections in the order they stand in both files.
-enum class Section { objective, high_school, college, military, employer, reference };
+enum class Section : std::uint8_t {
+  objective,
+  high_school,
+  college,
+  military,
+  employer,
+  reference
+};
 inline constexpr Section kFileOrder[] = {Section::objective, Section::high_school,
                                          Section::college,   Section::military,
                                          Section::employer,  Section::reference};
