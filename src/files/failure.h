@@ -34,6 +34,7 @@ enum class Failure : std::uint8_t {
   write_reference,
 };
 
+// What reading or writing a section's records fails with (its row in records/sections.h).
 Failure read_failure(Section section);
 Failure write_failure(Section section);
 

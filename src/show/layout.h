@@ -39,6 +39,7 @@ const Layout& v1_header_layout();
 const Layout& v1_general_layout();
 const Layout& v2_header_layout();
 const Layout& v2_general_layout();
+
 // What mivlo-show alone knows of a section, beside its row in records/sections.h.
 struct ShownSection {
   const char* title;      // "high school": the section as a person reads it
