@@ -278,12 +278,14 @@ std::size_t describe_stop(const ShownFile& file, std::uint64_t size, char* out,
       }
       break;
     case Stop::record: {
-      // mivlo's message, "Error reading ... record.", without its full stop, then which record.
+      // mivlo's message, "Error reading ... record.", without its full stop; then which record.
       const char* message = facts_of(file.stop_section).read_message;
-      n = std::snprintf(
-          out, capacity, "%.*s %d of %d: %llu of its %zu bytes remain, %zu bytes are missing",
-          static_cast<int>(std::strlen(message) - 1), message, file.stop_index, file.stop_count,
-          remain, record_layout(file.stop_section, 1).size, file.missing);
+      char reading[kMessageCapacity] = {};
+      std::memcpy(reading, message, strnlen(message, sizeof reading) - 1);
+      n = std::snprintf(out, capacity,
+                        "%s %d of %d: %llu of its %zu bytes remain, %zu bytes are missing", reading,
+                        file.stop_index, file.stop_count, remain,
+                        record_layout(file.stop_section, 1).size, file.missing);
       break;
     }
     case Stop::leftover: {
