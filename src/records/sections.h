@@ -23,8 +23,8 @@ struct SectionFacts {
   Section section;
   TablePlace v1;  // military in its 126-byte form
   TablePlace v2;  // military in its 127-byte form; every other section, the same table
-  // Of the section's count in the version-1 header; the version-2 header has its version
-  // character before the counts, so there the count stands one byte further.
+  // Where the version-1 header counts the section's records; the version-2 header has its
+  // version character before the counts, so there the count stands one byte further.
   std::uint8_t count_at;
   Failure read;
   Failure write;

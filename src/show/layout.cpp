@@ -198,16 +198,37 @@ constexpr bool describes(const Layout& layout, const TablePlace& place) {
          offset_of_kind(layout, FieldKind::slot) == place.slot_offset;
 }
 
+constexpr char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `message` is `verb`, the title and " record.", letters in either case: mivlo names the same
+// section as mivlo-show does.
+constexpr bool names(const char* message, const char* verb, const char* title) {
+  const char* const parts[] = {verb, title, " record."};
+  for (const char* part : parts) {
+    for (; *part != '\0'; ++part, ++message) {
+      if (lower(*message) != lower(*part)) return false;
+    }
+  }
+  return *message == '\0';
+}
+
 constexpr bool rows_agree() {
   constexpr std::size_t n = sizeof kShownSections / sizeof kShownSections[0];
   if (n != sizeof kSections / sizeof kSections[0]) return false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!describes(kShownSections[i].v1, kSections[i].v1)) return false;
-    if (!describes(kShownSections[i].v2, kSections[i].v2)) return false;
+    const ShownSection& shown = kShownSections[i];
+    const SectionFacts& facts = kSections[i];
+    if (!describes(shown.v1, facts.v1) || !describes(shown.v2, facts.v2)) return false;
+    if (!names(facts.read_message, "Error reading ", shown.title)) return false;
+    if (!names(facts.write_message, "Error writing ", shown.title)) return false;
   }
   return true;
 }
-static_assert(rows_agree(), "every section's layouts describe the records of its tables");
+static_assert(rows_agree(),
+              "every section's layouts describe the records of its tables, and its title is "
+              "the one mivlo's messages give it");
 
 constexpr Layout kV1HeaderLayout = layout_of(kV1Header, kV1HeaderSize);
 constexpr Layout kV1GeneralLayout = layout_of(kV1General, kV1GeneralSize);
