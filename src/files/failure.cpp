@@ -2,47 +2,25 @@
 
 #include <cstring>
 
+#include "records/sections.h"
+
 namespace mivlo {
 
-namespace {
-
-struct SectionFailures {
-  Failure read;
-  Failure write;
-};
-
-// Each section's two messages; the compiler checks that every section has its case.
-SectionFailures failures_of(Section section) {
-  switch (section) {
-    case Section::objective:
-      return {Failure::read_objective, Failure::write_objective};
-    case Section::high_school:
-      return {Failure::read_high_school, Failure::write_high_school};
-    case Section::college:
-      return {Failure::read_college, Failure::write_college};
-    case Section::military:
-      return {Failure::read_military, Failure::write_military};
-    case Section::employer:
-      return {Failure::read_employer, Failure::write_employer};
-    case Section::reference:
-      return {Failure::read_reference, Failure::write_reference};
-  }
-  return {Failure::read_header, Failure::write_header};  // no such section: never reached
-}
-
-}  // namespace
-
 Failure read_failure(Section section) {
-  return failures_of(section).read;
+  return facts_of(section).read;
 }
 
 Failure write_failure(Section section) {
-  return failures_of(section).write;
+  return facts_of(section).write;
 }
 
 namespace {
 
 const char* fixed_text(Failure failure) {
+  for (const SectionFacts& section : kSections) {
+    if (failure == section.read) return section.read_message;
+    if (failure == section.write) return section.write_message;
+  }
   switch (failure) {
     case Failure::none:
     case Failure::old_drive:
@@ -56,36 +34,25 @@ const char* fixed_text(Failure failure) {
       return "Old File is not an ZLW 1.x file.";
     case Failure::read_general:
       return "Error reading general record.";
-    case Failure::read_objective:
-      return "Error reading objective record.";
-    case Failure::read_high_school:
-      return "Error reading High School record.";
-    case Failure::read_college:
-      return "Error reading college record.";
-    case Failure::read_military:
-      return "Error reading military record.";
-    case Failure::read_employer:
-      return "Error reading employer record.";
-    case Failure::read_reference:
-      return "Error reading reference record.";
     case Failure::new_open:
       return "New File: Invalid Pathname.";
     case Failure::write_header:
       return "Error writing header record.";
     case Failure::write_general:
       return "Error writing general record.";
+    case Failure::read_objective:
+    case Failure::read_high_school:
+    case Failure::read_college:
+    case Failure::read_military:
+    case Failure::read_employer:
+    case Failure::read_reference:
     case Failure::write_objective:
-      return "Error writing objective record.";
     case Failure::write_high_school:
-      return "Error writing High School record.";
     case Failure::write_college:
-      return "Error writing college record.";
     case Failure::write_military:
-      return "Error writing military record.";
     case Failure::write_employer:
-      return "Error writing employer record.";
     case Failure::write_reference:
-      return "Error writing reference record.";
+      break;  // the section's row gives its text
   }
   return "";
 }

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "drive/drive.h"
 #include "records/record_set.h"
 
 namespace mivlo {
 
-enum class Failure {
+enum class Failure : std::uint8_t {
   none,
   old_drive,  // "Old File: " and the drive test's text
   old_open,
@@ -33,6 +34,7 @@ enum class Failure {
   write_reference,
 };
 
+// What reading or writing a section's records fails with (its row in records/sections.h).
 Failure read_failure(Section section);
 Failure write_failure(Section section);
 

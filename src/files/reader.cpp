@@ -4,6 +4,7 @@
 
 #include "platform_limits.h"
 #include "records/format.h"
+#include "records/slots.h"
 
 namespace mivlo {
 
@@ -14,19 +15,12 @@ bool is_v1_signature(const V1Header& header) {
          header.marker == kMarker;
 }
 
-// The conversion's own reading is told nothing: the calls below compile to nothing for it.
-struct NoWatch {
-  void placed(Section, const Byte*, int) {}
-};
-
-// Places each of the section's records into the slot its slot byte names, a later record
-// replacing an earlier one; a slot byte outside 1 to 9 names no slot. Slot 0, the staging
-// record, ends holding the last record read, as if every record had passed through it. The
-// records come in chunks of as many whole records as the source holds at once (a whole section
-// where memory allows), and each slot is written once per chunk, however many records name it.
-template <class Watch>
-bool read_section(RecordSource& source, Section section, const TableView& table, int count,
-                  Watch& watch) {
+// Places each of the section's records into the slot its slot byte names (named_slot), a later
+// record replacing an earlier one. Slot 0, the staging record, ends holding the last record
+// read, as if every record had passed through it. The records come in chunks of as many whole
+// records as the source holds at once (a whole section where memory allows), and each slot is
+// written once per chunk, however many records name it.
+bool read_section(RecordSource& source, const TableView& table, int count) {
   const std::size_t size = table.record_size;
   const std::size_t most = source.capacity() / size;
   if (most == 0 && count > 0) return false;
@@ -34,12 +28,9 @@ bool read_section(RecordSource& source, Section section, const TableView& table,
     const std::size_t n = left < most ? left : most;
     const Byte* records = source.next_bytes(n * size);
     if (records == nullptr) return false;
-    const Byte* latest[kSlots] = {};
+    const Byte* latest[kSlots] = {};  // [0] gathers the records that name no slot
     for (const Byte* record = records; record < records + n * size; record += size) {
-      const Byte slot = record[table.slot_offset];
-      const bool named = slot >= 1 && slot < kSlots;
-      if (named) latest[slot] = record;
-      watch.placed(section, record, named ? slot : 0);
+      latest[named_slot(record[table.slot_offset])] = record;
     }
     for (int slot = 1; slot < kSlots; ++slot) {
       if (latest[slot] != nullptr) std::memcpy(table.record(slot), latest[slot], size);
@@ -55,8 +46,9 @@ bool read_section(RecordSource& source, Section section, const TableView& table,
 static_assert(kReadBufferSize >= kEmployerSize, "the reader holds at least one whole record");
 Byte g_read_buffer[kReadBufferSize];
 
-template <class Watch>
-Failure read_records(RecordSource& source, RecordSet& rs, Watch& watch) {
+}  // namespace
+
+Failure read_v1_records(RecordSource& source, RecordSet& rs) {
   if (!source.read_record(reinterpret_cast<Byte*>(&rs.v1_header), sizeof rs.v1_header)) {
     return Failure::read_header;
   }
@@ -66,22 +58,11 @@ Failure read_records(RecordSource& source, RecordSet& rs, Watch& watch) {
   }
   for (Section section : kFileOrder) {
     const int count = v1_count(rs.v1_header, section);
-    if (!read_section(source, section, v1_table(rs, section), count, watch)) {
+    if (!read_section(source, v1_table(rs, section), count)) {
       return read_failure(section);
     }
   }
   return Failure::none;
-}
-
-}  // namespace
-
-Failure read_v1_records(RecordSource& source, RecordSet& rs) {
-  NoWatch none;
-  return read_records(source, rs, none);
-}
-
-Failure read_v1_records(RecordSource& source, RecordSet& rs, RecordWatch& watch) {
-  return read_records(source, rs, watch);
 }
 
 Failure read_v1_from(OldFile& file, RecordSet& rs) {

@@ -10,20 +10,8 @@
 
 namespace mivlo {
 
-// Told of every section record the reader takes, in file order: its section, its bytes (valid
-// only during the call) and the slot the reader placed it in, 0 when its slot byte names none.
-class RecordWatch {
- public:
-  virtual void placed(Section section, const Byte* record, int slot) = 0;
-
- protected:
-  ~RecordWatch() = default;
-};
-
 // Reads everything after the open: header, signature check, general record, section records.
 Failure read_v1_records(RecordSource& source, RecordSet& rs);
-// The same reading, telling `watch` where each record goes (mivlo-show).
-Failure read_v1_records(RecordSource& source, RecordSet& rs, RecordWatch& watch);
 
 // The reader of a file already open, for a host without paths: the records, then the close.
 Failure read_v1_from(OldFile& file, RecordSet& rs);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "records/fields.h"
+#include "records/sections.h"
 
 namespace mivlo {
 
@@ -10,10 +11,9 @@ RecordSet g_record_set;
 
 namespace {
 
-template <class Record>
-TableView view_of(SlotTable<Record>& table) {
-  return {reinterpret_cast<Byte*>(&table.slot[0]), sizeof(Record), offsetof(Record, key),
-          offsetof(Record, slot)};
+TableView view_of(RecordSet& rs, const TablePlace& place) {
+  return {reinterpret_cast<Byte*>(&rs) + place.at, place.record_size, place.key_offset,
+          place.slot_offset};
 }
 
 void init_slot(RecordSet& rs, int i) {
@@ -69,43 +69,15 @@ void init_slot(RecordSet& rs, int i) {
 }  // namespace
 
 TableView v1_table(RecordSet& rs, Section section) {
-  switch (section) {
-    case Section::objective:
-      return view_of(rs.objective);
-    case Section::high_school:
-      return view_of(rs.high_school);
-    case Section::college:
-      return view_of(rs.college);
-    case Section::military:
-      return view_of(rs.military_v1);
-    case Section::employer:
-      return view_of(rs.employer);
-    case Section::reference:
-      break;
-  }
-  return view_of(rs.reference);
+  return view_of(rs, facts_of(section).v1);
 }
 
 TableView v2_table(RecordSet& rs, Section section) {
-  return section == Section::military ? view_of(rs.military_v2) : v1_table(rs, section);
+  return view_of(rs, facts_of(section).v2);
 }
 
 int v1_count(const V1Header& header, Section section) {
-  switch (section) {
-    case Section::objective:
-      return header.count_objective;
-    case Section::high_school:
-      return header.count_high_school;
-    case Section::college:
-      return header.count_college;
-    case Section::military:
-      return header.count_military;
-    case Section::employer:
-      return header.count_employer;
-    case Section::reference:
-      break;
-  }
-  return header.count_reference;
+  return reinterpret_cast<const Byte*>(&header)[facts_of(section).count_at];
 }
 
 int init_record_set(RecordSet& rs) {

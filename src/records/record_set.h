@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "records/layouts.h"
 
 namespace mivlo {
 
-template <class Record>
+template <class R>
 struct SlotTable {
+  using Record = R;
   Record slot[kSlots];
 };
 
@@ -30,7 +32,14 @@ struct RecordSet {
 extern RecordSet g_record_set;
 
 // The sections in the order they stand in both files.
-enum class Section { objective, high_school, college, military, employer, reference };
+enum class Section : std::uint8_t {
+  objective,
+  high_school,
+  college,
+  military,
+  employer,
+  reference
+};
 inline constexpr Section kFileOrder[] = {Section::objective, Section::high_school,
                                          Section::college,   Section::military,
                                          Section::employer,  Section::reference};
@@ -46,7 +55,8 @@ struct TableView {
 };
 
 // The version-1 side of a section (military in its 126-byte form) and the version-2 side
-// (military in its 127-byte form; the other sections are the same table).
+// (military in its 127-byte form; the other sections are the same table), as
+// records/sections.h places them.
 TableView v1_table(RecordSet& rs, Section section);
 TableView v2_table(RecordSet& rs, Section section);
 

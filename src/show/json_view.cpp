@@ -6,25 +6,25 @@ namespace mivlo::show {
 
 namespace {
 
-const char* kind_name(Kind kind) {
+const char* kind_name(FieldKind kind) {
   switch (kind) {
-    case Kind::bytes:
+    case FieldKind::bytes:
       return "bytes";
-    case Kind::byte:
+    case FieldKind::byte:
       return "byte";
-    case Kind::count:
+    case FieldKind::count:
       return "count";
-    case Kind::int16:
+    case FieldKind::int16:
       return "int16";
-    case Kind::int32:
+    case FieldKind::int32:
       return "int32";
-    case Kind::text:
+    case FieldKind::text:
       return "text";
-    case Kind::flag:
+    case FieldKind::flag:
       return "flag";
-    case Kind::key:
+    case FieldKind::key:
       return "key";
-    case Kind::slot:
+    case FieldKind::slot:
       break;
   }
   return "slot";
@@ -91,22 +91,22 @@ void put_field(Out& out, const Field& f, int item, const Byte* record, const cha
   out.put_chars(kind_name(f.kind));
   out.put("\", ");
   switch (f.kind) {
-    case Kind::bytes:
+    case FieldKind::bytes:
       out.put("\"raw\": \"");
       put_raw(out, at, f.size);
       out.put('"');
       break;
-    case Kind::byte:
-    case Kind::count:
-    case Kind::slot:
-    case Kind::int16:
-    case Kind::int32:
+    case FieldKind::byte:
+    case FieldKind::count:
+    case FieldKind::slot:
+    case FieldKind::int16:
+    case FieldKind::int32:
       out.put("\"number\": ");
       out.number(little_endian(at, f.size));
       break;
-    case Kind::text:
-    case Kind::flag:
-    case Kind::key: {
+    case FieldKind::text:
+    case FieldKind::flag:
+    case FieldKind::key: {
       const std::size_t width = f.size - 1u;
       const std::size_t n = text_length(at, width);
       put_key(out, "text");
@@ -189,7 +189,7 @@ void put_sections(Out& out, const ShownFile& file) {
     while (end < file.record_count && file.records[end].section == section) ++end;
     out.put_chars(first_section ? "\n    {\"name\": \"" : ",\n    {\"name\": \"");
     first_section = false;
-    out.put_chars(section_json_name(section));
+    out.put_chars(shown_section(section).json_name);
     out.put("\", \"count\": ");
     out.number(file.bytes[count_offset(section, file.version)]);
     out.put(", \"records\": [");
@@ -283,7 +283,7 @@ bool write_json(Out& out, const ShownFile& file, Rest& rest) {
   }
   if (file.stop == Stop::record) {
     out.put(", \"section\": \"");
-    out.put_chars(section_json_name(file.stop_section));
+    out.put_chars(shown_section(file.stop_section).json_name);
     out.put("\", \"index\": ");
     out.number(static_cast<std::uint64_t>(file.stop_index));
   } else {

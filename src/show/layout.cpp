@@ -1,18 +1,20 @@
 #include "show/layout.h"
 
+#include "records/sections.h"
+
 namespace mivlo::show {
 
 namespace {
 
 // A field, or an array of fields, of record type R, named as in src/records/layouts.h.
-#define ONE(R, member, kind)                                       \
-  Field {                                                          \
-#member, offsetof(R, member), sizeof(R::member), 1, Kind::kind \
+#define ONE(R, member, kind)                                            \
+  Field {                                                               \
+#member, offsetof(R, member), sizeof(R::member), 1, FieldKind::kind \
   }
-#define MANY(R, member, kind)                                                             \
-  Field {                                                                                 \
-#member, offsetof(R, member), sizeof(R::member[0]),                                   \
-        static_cast < std::uint8_t>(sizeof(R::member) / sizeof(R::member[0])), Kind::kind \
+#define MANY(R, member, kind)                                                                  \
+  Field {                                                                                      \
+#member, offsetof(R, member), sizeof(R::member[0]),                                        \
+        static_cast < std::uint8_t>(sizeof(R::member) / sizeof(R::member[0])), FieldKind::kind \
   }
 
 constexpr Field kV1Header[] = {
@@ -165,23 +167,73 @@ constexpr Layout layout_of(const Field (&fields)[N], std::size_t size) {
   return {fields, N, size};
 }
 
-constexpr Layout kLayouts[] = {
-    layout_of(kObjective, kObjectiveSize),   layout_of(kHighSchool, kHighSchoolSize),
-    layout_of(kCollege, kCollegeSize),       layout_of(kMilitaryV1, kMilitaryV1Size),
-    layout_of(kEmployer, kEmployerSize),     layout_of(kReference, kReferenceSize),
-    layout_of(kMilitaryV2, kMilitaryV2Size),
+// Each section's row, in file order as records/sections.h has them.
+constexpr ShownSection kShownSections[] = {
+    {"objective", "objective", layout_of(kObjective, kObjectiveSize),
+     layout_of(kObjective, kObjectiveSize)},
+    {"high school", "high_school", layout_of(kHighSchool, kHighSchoolSize),
+     layout_of(kHighSchool, kHighSchoolSize)},
+    {"college", "college", layout_of(kCollege, kCollegeSize), layout_of(kCollege, kCollegeSize)},
+    {"military", "military", layout_of(kMilitaryV1, kMilitaryV1Size),
+     layout_of(kMilitaryV2, kMilitaryV2Size)},
+    {"employer", "employer", layout_of(kEmployer, kEmployerSize),
+     layout_of(kEmployer, kEmployerSize)},
+    {"reference", "reference", layout_of(kReference, kReferenceSize),
+     layout_of(kReference, kReferenceSize)},
 };
+
+// Where the one field of a kind stands in a layout; none is the layout's size.
+constexpr std::size_t offset_of_kind(const Layout& layout, FieldKind kind) {
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    if (layout.fields[i].kind == kind) return layout.fields[i].offset;
+  }
+  return layout.size;
+}
+
+// A section's layout describes the record its table holds: as large, with its key and slot
+// byte where the table has them.
+constexpr bool describes(const Layout& layout, const TablePlace& place) {
+  return layout.size == place.record_size &&
+         offset_of_kind(layout, FieldKind::key) == place.key_offset &&
+         offset_of_kind(layout, FieldKind::slot) == place.slot_offset;
+}
+
+constexpr char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `message` is `verb`, the title and " record.", letters in either case: mivlo names the same
+// section as mivlo-show does.
+constexpr bool names(const char* message, const char* verb, const char* title) {
+  const char* const parts[] = {verb, title, " record."};
+  for (const char* part : parts) {
+    for (; *part != '\0'; ++part, ++message) {
+      if (lower(*message) != lower(*part)) return false;
+    }
+  }
+  return *message == '\0';
+}
+
+constexpr bool rows_agree() {
+  constexpr std::size_t n = sizeof kShownSections / sizeof kShownSections[0];
+  if (n != sizeof kSections / sizeof kSections[0]) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ShownSection& shown = kShownSections[i];
+    const SectionFacts& facts = kSections[i];
+    if (!describes(shown.v1, facts.v1) || !describes(shown.v2, facts.v2)) return false;
+    if (!names(facts.read_message, "Error reading ", shown.title)) return false;
+    if (!names(facts.write_message, "Error writing ", shown.title)) return false;
+  }
+  return true;
+}
+static_assert(rows_agree(),
+              "every section's layouts describe the records of its tables, and its title is "
+              "the one mivlo's messages give it");
+
 constexpr Layout kV1HeaderLayout = layout_of(kV1Header, kV1HeaderSize);
 constexpr Layout kV1GeneralLayout = layout_of(kV1General, kV1GeneralSize);
 constexpr Layout kV2HeaderLayout = layout_of(kV2Header, kV2HeaderSize);
 constexpr Layout kV2GeneralLayout = layout_of(kV2General, kV2GeneralSize);
-
-std::size_t offset_of_kind(const Layout& layout, Kind kind) {
-  for (std::size_t i = 0; i < layout.count; ++i) {
-    if (layout.fields[i].kind == kind) return layout.fields[i].offset;
-  }
-  return 0;  // every section record has a key and a slot byte
-}
 
 }  // namespace
 
@@ -198,62 +250,34 @@ const Layout& v2_general_layout() {
   return kV2GeneralLayout;
 }
 
-const Layout& record_layout(Section section, int version) {
-  if (section == Section::military && version == 2) return kLayouts[6];
-  return kLayouts[static_cast<int>(section)];
+const ShownSection& shown_section(Section section) {
+  return kShownSections[static_cast<int>(section)];
 }
 
+const Layout& record_layout(Section section, int version) {
+  const ShownSection& shown = shown_section(section);
+  return version == 2 ? shown.v2 : shown.v1;
+}
+
+namespace {
+
+const TablePlace& table_place(Section section, int version) {
+  const SectionFacts& facts = facts_of(section);
+  return version == 2 ? facts.v2 : facts.v1;
+}
+
+}  // namespace
+
 std::size_t key_offset(Section section, int version) {
-  return offset_of_kind(record_layout(section, version), Kind::key);
+  return table_place(section, version).key_offset;
 }
 
 std::size_t slot_offset(Section section, int version) {
-  return offset_of_kind(record_layout(section, version), Kind::slot);
-}
-
-const char* section_title(Section section) {
-  switch (section) {
-    case Section::objective:
-      return "objective";
-    case Section::high_school:
-      return "high school";
-    case Section::college:
-      return "college";
-    case Section::military:
-      return "military";
-    case Section::employer:
-      return "employer";
-    case Section::reference:
-      break;
-  }
-  return "reference";
-}
-
-const char* section_json_name(Section section) {
-  return section == Section::high_school ? "high_school" : section_title(section);
+  return table_place(section, version).slot_offset;
 }
 
 std::size_t count_offset(Section section, int version) {
-  std::size_t at = offsetof(V1Header, count_reference);
-  switch (section) {
-    case Section::objective:
-      at = offsetof(V1Header, count_objective);
-      break;
-    case Section::high_school:
-      at = offsetof(V1Header, count_high_school);
-      break;
-    case Section::college:
-      at = offsetof(V1Header, count_college);
-      break;
-    case Section::military:
-      at = offsetof(V1Header, count_military);
-      break;
-    case Section::employer:
-      at = offsetof(V1Header, count_employer);
-      break;
-    case Section::reference:
-      break;
-  }
+  const std::size_t at = facts_of(section).count_at;
   // The version-2 header has its version character before the counts.
   return version == 2 ? at + 1 : at;
 }

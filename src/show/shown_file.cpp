@@ -7,6 +7,8 @@
 #include "files/record_io.h"
 #include "records/convert.h"
 #include "records/fields.h"
+#include "records/sections.h"
+#include "records/slots.h"
 #include "show/layout.h"
 
 namespace mivlo::show {
@@ -24,31 +26,6 @@ void add(ShownFile& file, std::size_t offset, Section section, Byte slot, int in
       static_cast<std::uint32_t>(offset), section, Fate::none, slot,
       static_cast<std::uint16_t>(index),  0};
 }
-
-// Every record the conversion's reader takes, in file order, with the slot it went to.
-class Placement final : public RecordWatch {
- public:
-  explicit Placement(ShownFile& file) : file_(file) {}
-
-  void placed(Section section, const Byte*, int slot) override {
-    if (section != section_) {
-      section_ = section;
-      index_ = 0;
-    }
-    add(file_, offset_, section, static_cast<Byte>(slot), ++index_);
-    offset_ += record_layout(section, 1).size;
-  }
-
-  // Where the next record begins, and how many of its section came before it.
-  std::size_t offset() const { return offset_; }
-  int taken(Section section) const { return section == section_ ? index_ : 0; }
-
- private:
-  ShownFile& file_;
-  std::size_t offset_ = kV1PrefixSize;
-  Section section_ = Section::objective;
-  int index_ = 0;
-};
 
 std::size_t v1_announced_size(const Byte* header) {
   std::size_t size = kV1PrefixSize;
@@ -93,49 +70,50 @@ void follow_into_conversion(ShownFile& file, RecordSet& rs) {
   }
 }
 
+// Where each whole record the header announces stands, and the slot its slot byte names, up
+// to the first record the file does not hold whole: that is where the conversion's reader stops
+// too.
+void place_v1_records(ShownFile& file) {
+  std::size_t at = kV1PrefixSize;
+  for (Section section : kFileOrder) {
+    const std::size_t size = record_layout(section, 1).size;
+    const std::size_t slot_at = slot_offset(section, 1);
+    const int count = count_of(file.bytes, section, 1);
+    for (int index = 1; index <= count; ++index) {
+      if (at + size > file.held) {
+        file.stop = Stop::record;
+        file.stop_section = section;
+        file.stop_index = index;
+        file.stop_count = count;
+        file.rest = at;
+        file.missing = v1_announced_size(file.bytes) - file.held;
+        return;
+      }
+      add(file, at, section, static_cast<Byte>(named_slot(file.bytes[at + slot_at])), index);
+      at += size;
+    }
+  }
+  file.rest = at;
+}
+
+// The conversion's own reader gives what mivlo says of the file and the record set the
+// conversion writes from; where each record stands and goes is read from the bytes.
 void read_v1(ShownFile& file, RecordSet& rs) {
   init_record_set(rs);
   MemorySource source(file.bytes, file.held);
-  Placement placement(file);
-  file.failure = read_v1_records(source, rs, placement);
+  file.failure = read_v1_records(source, rs);
   file.header = file.held >= kV1HeaderSize;
   file.general = file.held >= kV1PrefixSize;
-  switch (file.failure) {
-    case Failure::none:
-      file.rest = placement.offset();
-      follow_into_conversion(file, rs);
-      return;
-    case Failure::read_header:
-      file.stop = Stop::header;
-      return;
-    case Failure::read_general:
-      file.stop = Stop::general;
-      file.rest = kV1HeaderSize;
-      file.missing = v1_announced_size(file.bytes) - file.held;
-      return;
-    default:
-      break;
+  if (!file.header) {
+    file.stop = Stop::header;
+  } else if (!file.general) {
+    file.stop = Stop::general;
+    file.rest = kV1HeaderSize;
+    file.missing = v1_announced_size(file.bytes) - file.held;
+  } else {
+    place_v1_records(file);
   }
-  // A section ends early. The reader takes a section's records in pieces as large as the
-  // source holds, so the whole records of the piece it could not complete are found here.
-  Section section = Section::objective;
-  for (Section s : kFileOrder) {
-    if (read_failure(s) == file.failure) section = s;
-  }
-  const std::size_t size = record_layout(section, 1).size;
-  const int count = count_of(file.bytes, section, 1);
-  std::size_t at = placement.offset();
-  int index = placement.taken(section);
-  while (index < count && at + size <= file.held) {
-    add(file, at, section, 0, ++index);
-    at += size;
-  }
-  file.stop = Stop::record;
-  file.stop_section = section;
-  file.stop_index = index + 1;
-  file.stop_count = count;
-  file.rest = at;
-  file.missing = v1_announced_size(file.bytes) - file.held;
+  if (file.failure == Failure::none) follow_into_conversion(file, rs);
 }
 
 // The version-2 records carry no section mark, and the counts of a converted file may be more
@@ -202,8 +180,9 @@ void divide(Division& d, int i, std::size_t at, int records) {
   int run = 0;
   for (int last_slot = 0; run < d.limit[i] && at + (run + 1) * size <= d.end; ++run) {
     const Byte* record = d.bytes + at + run * size;
-    const int slot = record[slot_at];
-    if (slot <= last_slot || slot >= kSlots || !is_nonblank(record + key, kKeyLength)) break;
+    // Ascending within the section: a slot byte that names no slot (0) ends the run too.
+    const int slot = named_slot(record[slot_at]);
+    if (slot <= last_slot || !is_nonblank(record + key, kKeyLength)) break;
     last_slot = slot;
   }
   for (int k = run; k >= 0; --k) {
@@ -252,16 +231,6 @@ void read_v2(ShownFile& file) {
   if (!exact) file.stop = Stop::leftover;
 }
 
-const char* record_words(Section section) {
-  // mivlo's own words for a section's record in its messages.
-  switch (section) {
-    case Section::high_school:
-      return "High School";
-    default:
-      return section_title(section);
-  }
-}
-
 }  // namespace
 
 int version_of(const Byte* bytes, std::size_t size) {
@@ -308,18 +277,23 @@ std::size_t describe_stop(const ShownFile& file, std::uint64_t size, char* out,
         n += std::snprintf(out + n, capacity - n, ", %zu bytes are missing", file.missing);
       }
       break;
-    case Stop::record:
+    case Stop::record: {
+      // mivlo's message, "Error reading ... record.", without its full stop; then which record.
+      const char* message = facts_of(file.stop_section).read_message;
+      char reading[kMessageCapacity] = {};
+      std::memcpy(reading, message, strnlen(message, sizeof reading) - 1);
       n = std::snprintf(out, capacity,
-                        "Error reading %s record %d of %d: %llu of its %zu bytes remain, %zu "
-                        "bytes are missing",
-                        record_words(file.stop_section), file.stop_index, file.stop_count, remain,
+                        "%s %d of %d: %llu of its %zu bytes remain, %zu bytes are missing", reading,
+                        file.stop_index, file.stop_count, remain,
                         record_layout(file.stop_section, 1).size, file.missing);
       break;
+    }
     case Stop::leftover: {
       char after[48] = "the general record";
       if (file.record_count > 0) {
         const ShownRecord& last = file.records[file.record_count - 1];
-        std::snprintf(after, sizeof after, "%s record %d", section_title(last.section), last.index);
+        std::snprintf(after, sizeof after, "%s record %d", shown_section(last.section).title,
+                      last.index);
       }
       n = std::snprintf(out, capacity,
                         "Error reading the record after %s: %llu bytes remain that make no "

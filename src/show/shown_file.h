@@ -30,8 +30,8 @@ struct ShownRecord {
   std::uint32_t offset;  // in the file
   Section section;
   Fate fate;
-  std::uint8_t slot;    // version 1: the slot the reader placed it in, 0 for none; version 2:
-                        // its slot byte
+  std::uint8_t slot;    // version 1: the slot its slot byte names (named_slot), 0 for none;
+                        // version 2: its slot byte
   std::uint16_t index;  // 1-based, within its section
   std::uint16_t by;     // Fate::replaced: the index of the last record that names the slot
 };
@@ -83,7 +83,7 @@ struct ShownFile {
 int version_of(const Byte* bytes, std::size_t size);
 
 // Reads a file whose first `held` bytes are in memory (`more`: the file goes on). A version-1
-// file goes through the conversion's own reader, and its records are followed into the
+// file also goes through the conversion's own reader, and its records are followed into the
 // version-2 tables the writer writes from; `rs` is the record set they use. The file's version
 // must be known: version_of() gives 1 or 2.
 void read_file(const Byte* bytes, std::size_t held, bool more, ShownFile& file, RecordSet& rs);

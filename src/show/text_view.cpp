@@ -33,26 +33,26 @@ void put_text(Out& out, const Byte* field, std::size_t width, Shape shape) {
 
 void put_value(Out& out, const Field& f, const Byte* at) {
   switch (f.kind) {
-    case Kind::bytes:
+    case FieldKind::bytes:
       for (std::size_t i = 0; i < f.size; ++i) {
         if (i > 0) out.put(' ');
         out.hex(at[i], true);
       }
       return;
-    case Kind::byte:
-    case Kind::count:
-    case Kind::slot:
-    case Kind::int16:
-    case Kind::int32:
+    case FieldKind::byte:
+    case FieldKind::count:
+    case FieldKind::slot:
+    case FieldKind::int16:
+    case FieldKind::int32:
       out.number(little_endian(at, f.size));
       return;
-    case Kind::text:
+    case FieldKind::text:
       put_text(out, at, f.size - 1u, Shape::text);
       return;
-    case Kind::flag:
+    case FieldKind::flag:
       put_text(out, at, f.size - 1u, Shape::flag);
       return;
-    case Kind::key:
+    case FieldKind::key:
       put_text(out, at, f.size - 1u, Shape::key);
       return;
   }
@@ -74,7 +74,7 @@ void put_field_start(Out& out, std::size_t offset, const char* name, int item) {
 }
 
 bool is_empty_text(const Field& f, const Byte* at) {
-  if (f.kind != Kind::text) return false;
+  if (f.kind != FieldKind::text) return false;
   const std::size_t n = text_length(at, f.size - 1u);
   for (std::size_t i = 0; i < n; ++i) {
     if (at[i] != kBlank) return false;
@@ -88,8 +88,8 @@ bool is_empty_text(const Field& f, const Byte* at) {
 void put_fields(Out& out, const Layout& layout, const Byte* record) {
   for (std::size_t i = 0; i < layout.count; ++i) {
     const Field& f = layout.fields[i];
-    if (f.kind == Kind::key || f.kind == Kind::slot) continue;
-    if (f.items > 1 && f.kind == Kind::flag) {
+    if (f.kind == FieldKind::key || f.kind == FieldKind::slot) continue;
+    if (f.items > 1 && f.kind == FieldKind::flag) {
       put_field_start(out, f.offset, f.name, -1);
       for (int k = 0; k < f.items; ++k) {
         if (k > 0) out.put(' ');
@@ -147,7 +147,7 @@ void put_record(Out& out, const ShownFile& file, const ShownRecord& r) {
   const Layout& layout = record_layout(r.section, file.version);
   const Byte* record = file.bytes + r.offset;
   out.put("  ");
-  out.put_chars(section_title(r.section));
+  out.put_chars(shown_section(r.section).title);
   out.put(" record ");
   out.number(r.index);
   out.put(" at ");
@@ -169,7 +169,7 @@ void put_sections(Out& out, const ShownFile& file) {
     while (end < file.record_count && file.records[end].section == section) ++end;
     const std::size_t present = end - i;
     const bool stopped_here = file.stop == Stop::record && file.stop_section == section;
-    out.put_chars(section_title(section));
+    out.put_chars(shown_section(section).title);
     out.put(": ");
     if (present == 0) {
       out.put("no records");

@@ -56,27 +56,12 @@ std::string key_of(char letter, int digit) {
   return {letter, static_cast<char>('0' + digit)};
 }
 
-struct Told {
-  Section section;
-  int slot;
-  std::string key;
-};
-
-class Recorder final : public RecordWatch {
- public:
-  void placed(Section section, const Byte* record, int slot) override {
-    const std::size_t key = key_offset(section, 1);
-    told.push_back({section, slot, std::string(reinterpret_cast<const char*>(record) + key, 10)});
-  }
-  std::vector<Told> told;
-};
-
 using test::SmallBufferSource;
 
-// The watch is told of every record in file order with the slot the reader put it in, and the
-// slot tables end holding the last record told for each slot, however the source cuts the
-// sections into pieces; the reading itself is the conversion's.
-TEST(ShowReader, WatchIsToldWhereEveryRecordGoes) {
+// Every record is shown in file order with the slot its slot byte names, and the slot tables
+// of the conversion's reader end holding the last record shown for each slot, however the
+// source cuts the sections into pieces.
+TEST(ShowReader, EveryRecordIsShownWithTheSlotItGoesTo) {
   V1Fixture f;
   const int slots[] = {3, 0, 1, 3, 10, 9, 255, 1};
   for (int i = 0; i < 8; ++i) {
@@ -84,27 +69,40 @@ TEST(ShowReader, WatchIsToldWhereEveryRecordGoes) {
     f.record(Section::employer, static_cast<Byte>(slots[7 - i]), key_of('E', i));
   }
   const Bytes file = f.bytes();
+  const Shown s = show(file);
+  ASSERT_EQ(s.file->record_count, 16u);
+  for (int i = 0; i < 8; ++i) {
+    const ShownRecord& o = s.file->records[i];
+    const ShownRecord& e = s.file->records[8 + i];
+    const char* key =
+        reinterpret_cast<const char*>(file.data()) + o.offset + key_offset(Section::objective, 1);
+    EXPECT_EQ(o.section, Section::objective);
+    EXPECT_EQ(std::string(key, 10), key_of('O', i) + "        ");
+    EXPECT_EQ(o.slot, slots[i] >= 1 && slots[i] <= 9 ? slots[i] : 0) << i;
+    EXPECT_EQ(e.section, Section::employer);
+    EXPECT_EQ(e.slot, slots[7 - i] >= 1 && slots[7 - i] <= 9 ? slots[7 - i] : 0) << i;
+  }
+
   auto plain = std::make_unique<RecordSet>();
   init_record_set(*plain);
   MemorySource whole(file.data(), file.size());
   ASSERT_EQ(read_v1_records(whole, *plain), Failure::none);
-
   for (std::size_t cap : {std::size_t{592}, std::size_t{1000}, file.size()}) {
     auto rs = std::make_unique<RecordSet>();
     init_record_set(*rs);
     SmallBufferSource source(file, cap);
-    Recorder recorder;
-    ASSERT_EQ(read_v1_records(source, *rs, recorder), Failure::none) << cap;
+    ASSERT_EQ(read_v1_records(source, *rs), Failure::none) << cap;
     EXPECT_EQ(std::memcmp(rs.get(), plain.get(), sizeof(RecordSet)), 0) << "buffer " << cap;
-    ASSERT_EQ(recorder.told.size(), 16u) << cap;
-    for (int i = 0; i < 8; ++i) {
-      const Told& o = recorder.told[i];
-      const Told& e = recorder.told[8 + i];
-      EXPECT_EQ(o.section, Section::objective);
-      EXPECT_EQ(o.key, key_of('O', i) + "        ");
-      EXPECT_EQ(o.slot, slots[i] >= 1 && slots[i] <= 9 ? slots[i] : 0) << i;
-      EXPECT_EQ(e.section, Section::employer);
-      EXPECT_EQ(e.slot, slots[7 - i] >= 1 && slots[7 - i] <= 9 ? slots[7 - i] : 0) << i;
+    for (std::size_t i = 0; i < s.file->record_count; ++i) {
+      const ShownRecord& r = s.file->records[i];
+      const bool last = std::none_of(s.file->records + i + 1, s.file->records + 16,
+                                     [&r](const ShownRecord& later) {
+                                       return later.section == r.section && later.slot == r.slot;
+                                     });
+      if (r.slot == 0 || !last) continue;
+      const TableView table = v1_table(*rs, r.section);
+      EXPECT_EQ(std::memcmp(table.record(r.slot), file.data() + r.offset, table.record_size), 0)
+          << "record " << i + 1 << ", buffer " << cap;
     }
   }
 }
