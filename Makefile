@@ -1,5 +1,7 @@
-# Thin wrapper around CMake: `make`, `make demo`, `make check`. CONTRIBUTING.md has the table
-# of every target: what it does, what it needs, how long it takes.
+# Builds mivlo and runs its checks: the Linux and Windows programs through CMake, MIVLO.COM for
+# MS-DOS with clang -m16 (its rules are here), the page (web/build.sh), and every check suite,
+# each ending with a summary. CONTRIBUTING.md has the table of every target: what it does, what
+# it needs, how long it takes.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Seconds each fuzz target runs in `make check` (when clang is present) and in `make fuzz`.
@@ -18,30 +20,38 @@ all: configure
 configure:
 	@test -f $(BUILD)/cmake_install.cmake || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-# Quiet steps for demo and the checks: CMake's and the compiler's output go to a log in the
-# build directory, shown when the step fails.
-# $(call quiet_configure,DIR,CMAKE-ARGS[,ENV])
-quiet_configure = @test -f $(1)/cmake_install.cmake || { mkdir -p $(1) && \
-	  echo "configuring $(1)" && $(3) cmake -S . -B $(1) $(2) > $(1)/configure.log 2>&1; } || \
-	  { tail -n 40 $(1)/configure.log; echo "configure failed: see $(1)/configure.log" >&2; exit 1; }
-# $(call quiet_build,DIR[,TARGETS])
-quiet_build = @echo "building $(1)$(if $(2), ($(2)))"; \
-	cmake --build $(1) -j $(JOBS) $(if $(2),--target $(2)) > $(1)/build.log 2>&1 || \
-	  { tail -n 60 $(1)/build.log; echo "build failed: see $(1)/build.log" >&2; exit 1; }
+# The steps of demo and of the checks, quiet: CMake's and the compiler's output go to a log in
+# the build directory, shown when the step fails (configure DIR ARGS, build DIR [TARGETS],
+# make DIR TARGETS, tests DIR).
+STEP = JOBS=$(JOBS) sh tests/check/step.sh
 
 # Only what the demo needs: the two programs. It converts the sample and shows the new file.
 demo:
-	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
-	$(call quiet_build,$(BUILD),mivlo mivlo-show)
+	@$(STEP) configure $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(STEP) build $(BUILD) mivlo mivlo-show
 	@sh examples/demo.sh $(BUILD)
 
-# The summary a check appends to: given by `make check` to the suites it runs, else each check
-# target keeps its own and prints it at its end.
+# --- The checks ------------------------------------------------------------------------------
+# Each check target reads: configure, build, run the suites, summarise. Each suite adds its
+# lines to a summary (SUMMARY), which ends with "N passed, M failed". make check gives its own
+# to every suite it runs (SUMMARY_FILE) and prints it at its end; a check target run alone
+# keeps its own, in its build directory (OUT), begun empty and printed at its end.
 SUMMARY_FILE ?=
-summary_of = $(if $(SUMMARY_FILE),$(SUMMARY_FILE),$(1)/$(2).summary.txt)
-start_summary = @mkdir -p $(1) && $(if $(SUMMARY_FILE),:,: > "$(call summary_of,$(1),$(2))")
-end_summary = @$(if $(SUMMARY_FILE),:,sh tests/check/summary.sh "$(call summary_of,$(1),$(2))")
+ifeq ($(SUMMARY_FILE),)
+SUMMARY = $(OUT)/$@.summary.txt
+NEW_SUMMARY = mkdir -p $(OUT) && : > "$(SUMMARY)"
+PRINT_SUMMARY = sh tests/check/summary.sh "$(SUMMARY)"
+else
+SUMMARY = $(SUMMARY_FILE)
+NEW_SUMMARY = :
+PRINT_SUMMARY = :
+endif
+# The suites: a CTest run, a GoogleTest program, a check script.
 SUITE = sh tests/check/run_suite.sh
+GTEST = sh tests/check/run_gtest.sh
+SCRIPT = sh tests/check/run_script.sh
+# Refuses a target, naming the Debian packages of what it lacks (COMMAND:PACKAGE, /PATH:PACKAGE).
+NEED = sh tests/check/need.sh
 
 # Every Linux suite: the release build's unit and end-to-end tests, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target when
@@ -59,38 +69,34 @@ check:
 	  $(if $(CLANGXX),"fuzz fuzz",) -- $(NOT_RUN_BY_CHECK) \
 	  $(if $(CLANGXX),,"make fuzz (clang++ not found: install clang and libclang-rt-dev)")
 
-# Without GoogleTest the program builds but the unit and end-to-end tests do not: refuse
-# rather than pass on what is left.
-need_gtest = @test -f $(1)/tests/unit_tests || \
-	  { echo "$(1) was configured without GoogleTest, so its tests were not built:" \
-	    "install it (Debian: libgtest-dev), rm -rf $(1) and run make check again" >&2; \
-	    exit 1; }
-
+check-release: OUT = $(BUILD)
 check-release:
-	$(call start_summary,$(BUILD),check-release)
-	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
-	$(call quiet_build,$(BUILD))
-	$(call need_gtest,$(BUILD))
-	@$(SUITE) release $(BUILD) "$(call summary_of,$(BUILD),check-release)" -j $(JOBS)
-	$(call end_summary,$(BUILD),check-release)
+	@$(NEW_SUMMARY)
+	@$(STEP) configure $(OUT) -DCMAKE_BUILD_TYPE=Release
+	@$(STEP) build $(OUT)
+	@$(STEP) tests $(OUT)
+	@$(SUITE) release $(OUT) "$(SUMMARY)" -j $(JOBS)
+	@$(PRINT_SUMMARY)
 
+check-sanitize: OUT = build-sanitize
 check-sanitize:
-	$(call start_summary,build-sanitize,check-sanitize)
-	$(call quiet_configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DMIVLO_SANITIZE=ON)
-	$(call quiet_build,build-sanitize)
-	$(call need_gtest,build-sanitize)
-	@$(SUITE) sanitizers build-sanitize "$(call summary_of,build-sanitize,check-sanitize)" \
-	  -j $(JOBS)
-	$(call end_summary,build-sanitize,check-sanitize)
+	@$(NEW_SUMMARY)
+	@$(STEP) configure $(OUT) -DCMAKE_BUILD_TYPE=Debug -DMIVLO_SANITIZE=ON
+	@$(STEP) build $(OUT)
+	@$(STEP) tests $(OUT)
+	@$(SUITE) sanitizers $(OUT) "$(SUMMARY)" -j $(JOBS)
+	@$(PRINT_SUMMARY)
 
+fuzz: OUT = build-fuzz
 fuzz:
 	@command -v clang++ > /dev/null || \
 	  { echo "make fuzz needs clang++ and its fuzzer runtime: install clang and libclang-rt-dev" >&2; exit 1; }
-	$(call start_summary,build-fuzz,fuzz)
-	$(call quiet_configure,build-fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVLO_FUZZ=ON -DMIVLO_SANITIZE=ON,CXX=clang++)
-	$(call quiet_build,build-fuzz,fuzz_convert fuzz_command_tail fuzz_drive fuzz_show_v1 fuzz_show_v2)
-	@SUMMARY="$(call summary_of,build-fuzz,fuzz)" sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
-	$(call end_summary,build-fuzz,fuzz)
+	@$(NEW_SUMMARY)
+	@CXX=clang++ $(STEP) configure $(OUT) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVLO_FUZZ=ON \
+	  -DMIVLO_SANITIZE=ON
+	@$(STEP) build $(OUT) fuzzers
+	@SUMMARY="$(SUMMARY)" sh fuzz/run.sh $(OUT) $(FUZZ_SECONDS)
+	@$(PRINT_SUMMARY)
 
 # The conversion against cp and dd on the same files; prints one table.
 bench: configure
@@ -112,6 +118,7 @@ windows:
 # which start mivlo.exe under Wine and skip what Windows does not have.
 # Wine takes the arguments' bytes in the locale's character set: UTF-8, as the tests write names.
 WINE_ENV = WINEDEBUG=-all WINEPREFIX="$(CURDIR)/build-windows/wine" LC_ALL=C.UTF-8
+check-windows: OUT = build-windows
 check-windows:
 	@command -v x86_64-w64-mingw32-g++-posix > /dev/null || { echo "make check-windows needs" \
 	  "the MinGW-w64 cross compiler: install g++-mingw-w64-x86-64-posix" >&2; exit 1; }
@@ -119,28 +126,19 @@ check-windows:
 	  { echo "make check-windows needs Wine: install wine and wine64" >&2; exit 1; }
 	@test -f /usr/src/googletest/CMakeLists.txt || { echo "make check-windows builds" \
 	  "GoogleTest for Windows from its sources: install googletest" >&2; exit 1; }
-	$(call start_summary,build-windows,check-windows)
-	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
-	$(call quiet_build,$(BUILD))
-	$(call need_gtest,$(BUILD))
-	$(call quiet_configure,build-windows,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release)
-	$(call quiet_build,build-windows)
+	@$(NEW_SUMMARY)
+	@$(STEP) configure $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(STEP) build $(BUILD)
+	@$(STEP) tests $(BUILD)
+	@$(STEP) configure $(OUT) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release
+	@$(STEP) build $(OUT)
 	@$(WINE_ENV) wineboot -i > /dev/null 2>&1
-	@$(WINE_ENV) $(SUITE) windows-unit build-windows \
-	  "$(call summary_of,build-windows,check-windows)"
-	@echo "windows-e2e: running the end-to-end tests against mivlo.exe under Wine"; \
-	rm -f build-windows/windows-e2e.xml; \
-	$(WINE_ENV) MIVLO_EMULATOR=wine MIVLO_BINARY="$(CURDIR)/build-windows/mivlo.exe" \
-	  $(BUILD)/tests/e2e_tests --gtest_output=xml:build-windows/windows-e2e.xml \
-	  > build-windows/windows-e2e.log 2>&1; status=$$?; \
-	awk -v suite=windows-e2e -f tests/check/junit.awk build-windows/windows-e2e.xml \
-	  >> "$(call summary_of,build-windows,check-windows)"; \
-	if [ $$status -ne 0 ]; then grep -A 20 '^\[ RUN' build-windows/windows-e2e.log | \
-	  grep -B 20 -m 5 '^\[  FAILED' | head -n 100; \
-	  echo "    log: $(CURDIR)/build-windows/windows-e2e.log" \
-	    >> "$(call summary_of,build-windows,check-windows)"; \
-	  echo "windows-e2e failed: see build-windows/windows-e2e.log" >&2; exit 1; fi
-	$(call end_summary,build-windows,check-windows)
+	@$(WINE_ENV) $(SUITE) windows-unit $(OUT) "$(SUMMARY)"
+	@$(WINE_ENV) MIVLO_EMULATOR=wine MIVLO_BINARY="$(CURDIR)/$(OUT)/mivlo.exe" \
+	  $(GTEST) windows-e2e $(OUT) "$(SUMMARY)" "the end-to-end tests against mivlo.exe under Wine" \
+	  $(BUILD)/tests/e2e_tests
+	@$(PRINT_SUMMARY)
 
 # MIVLO.COM for MS-DOS: a tiny-model program from the same portable code, freestanding C++ for a
 # 386 in real mode, started and linked by the files in src/platform/dos.
@@ -150,13 +148,13 @@ DOS_FLAGS = -m16 -march=i386 -std=c++20 -Os -ffreestanding -fno-exceptions -fno-
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-delete-null-pointer-checks \
   -mno-sse -mno-mmx -mno-80387 -ffunction-sections -fdata-sections \
   -Wall -Wextra -Werror -Isrc -Isrc/platform/dos -MMD -MP
-DOS_SOURCES = src/records/fields.cpp src/records/record_set.cpp src/records/convert.cpp \
-  src/drive/drive.cpp src/files/failure.cpp src/files/record_io.cpp src/files/reader.cpp \
-  src/files/writer.cpp src/files/replace.cpp src/files/route.cpp src/main/command_tail.cpp src/main/run.cpp \
-  src/files/dos_paths.cpp src/files/temp_name.cpp src/platform/dos/main.cpp \
-  src/platform/dos/console.cpp src/platform/dos/dos.cpp src/platform/dos/old_file.cpp \
-  src/platform/dos/target.cpp src/platform/dos/cleanup.cpp src/platform/dos/disk.cpp \
-  src/platform/dos/drives.cpp src/platform/dos/runtime.cpp src/platform/dos/start.S
+# The portable sources (src/portable.txt), then MS-DOS's own folder, its start-up code last.
+# MIVLO.COM's code lies in the order of this list: sorted by name, it comes out 4 bytes longer.
+DOS_SOURCES = $(shell sed '/^\#/d' src/portable.txt) \
+  src/platform/dos/main.cpp src/platform/dos/console.cpp src/platform/dos/dos.cpp \
+  src/platform/dos/old_file.cpp src/platform/dos/target.cpp src/platform/dos/cleanup.cpp \
+  src/platform/dos/disk.cpp src/platform/dos/drives.cpp src/platform/dos/runtime.cpp \
+  src/platform/dos/start.S
 DOS_OBJECTS = $(patsubst %,build-dos/%.o,$(DOS_SOURCES))
 
 dos: build-dos/MIVLO.COM
@@ -192,40 +190,27 @@ build-dos/FAULT.COM: build-dos/tests/dos/fault.S.o src/platform/dos/dos.ld
 
 DOS_TEST_ARGS = $(BUILD) build-dos/MIVLO.COM build-dos/FAULT.COM
 
-# What the MS-DOS checks need beyond make check: command and the Debian package it comes in.
-DOS_TOOLS = dosbox:dosbox mcopy:mtools mkfs.fat:dosfstools qemu-system-i386:qemu-system-x86 \
-  bochs:bochs script:bsdutils clang++:clang
-# $(call need_tools,COMMAND:PACKAGE ...,TARGET)
-need_tools = @missing=; for pair in $(1); do command -v $${pair%%:*} > /dev/null || \
-	  missing="$$missing $${pair\#*:}"; done; \
-	[ -d /usr/include/x86_64-linux-gnu/c++/12/32 ] || missing="$$missing g++-multilib"; \
-	[ -f /usr/share/bochs/BIOS-bochs-latest ] || missing="$$missing bochsbios"; \
-	[ -f /usr/share/vgabios/vgabios.bin ] || missing="$$missing vgabios"; \
-	ls /usr/lib/*/bochs/plugins/libbx_term_gui.so* > /dev/null 2>&1 || missing="$$missing bochs-term"; \
-	[ -z "$$missing" ] || { echo "make $(2) needs these Debian packages:$$missing" >&2; exit 1; }
-DOS_SCRIPT = sh tests/check/run_script.sh
-
-build-dos/tools: build-dos/MIVLO.COM build-dos/FAULT.COM build-dos/BOOT.IMG
-	@touch $@
+# What the MS-DOS checks need beyond make check.
+DOS_NEEDS = dosbox:dosbox mcopy:mtools mkfs.fat:dosfstools qemu-system-i386:qemu-system-x86 \
+  bochs:bochs script:bsdutils clang++:clang /usr/include/x86_64-linux-gnu/c++/12/32:g++-multilib \
+  /usr/share/bochs/BIOS-bochs-latest:bochsbios /usr/share/vgabios/vgabios.bin:vgabios \
+  '/usr/lib/*/bochs/plugins/libbx_term_gui.so*:bochs-term'
 
 # The drive test on bare BIOSes, then MIVLO.COM against the native build in headless DOSBox
 # sessions, then on the FreeDOS kernel under QEMU at four DOS versions; a summary at the end.
+check-dos: OUT = build-dos
 check-dos:
-	$(call need_tools,$(DOS_TOOLS),check-dos)
-	$(call start_summary,build-dos,check-dos)
-	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
-	$(call quiet_build,$(BUILD))
-	@echo "building build-dos"; mkdir -p build-dos; \
-	$(MAKE) --no-print-directory -s build-dos/tools > build-dos/build.log 2>&1 || \
-	  { tail -n 40 build-dos/build.log; echo "build failed: see build-dos/build.log" >&2; exit 1; }
-	@rc=0; summary="$(call summary_of,build-dos,check-dos)"; \
-	$(DOS_SCRIPT) bios "$$summary" build-dos/bios.log \
-	  sh tests/bios/check_bios.sh build-dos/BOOT.IMG || rc=1; \
-	$(DOS_SCRIPT) dosbox "$$summary" build-dos/dosbox.log \
-	  sh tests/dos/check_dos.sh $(DOS_TEST_ARGS) || rc=1; \
-	$(DOS_SCRIPT) freedos "$$summary" build-dos/freedos.log \
-	  sh tests/dos/check_freedos.sh $(DOS_TEST_ARGS) || rc=1; \
-	$(if $(SUMMARY_FILE),:,sh tests/check/summary.sh "$$summary";) exit $$rc
+	@$(NEED) check-dos $(DOS_NEEDS)
+	@$(NEW_SUMMARY)
+	@$(STEP) configure $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(STEP) build $(BUILD)
+	@MAKE="$(MAKE)" $(STEP) make $(OUT) build-dos/MIVLO.COM build-dos/FAULT.COM build-dos/BOOT.IMG
+	@rc=0; \
+	$(SCRIPT) bios "$(SUMMARY)" $(OUT)/bios.log tests/bios/check_bios.sh build-dos/BOOT.IMG || rc=1; \
+	$(SCRIPT) dosbox "$(SUMMARY)" $(OUT)/dosbox.log tests/dos/check_dos.sh $(DOS_TEST_ARGS) || rc=1; \
+	$(SCRIPT) freedos "$(SUMMARY)" $(OUT)/freedos.log tests/dos/check_freedos.sh $(DOS_TEST_ARGS) || \
+	  rc=1; \
+	$(PRINT_SUMMARY); exit $$rc
 
 # The FreeDOS part alone. FREEDOS_IMAGE names its boot diskette (an absolute path); without it
 # the part is skipped with a line that says so, except under CI=true, where that fails.
@@ -243,22 +228,18 @@ check-bios: build-dos/BOOT.IMG
 # check-dos), MIVLO.COM is recorded on FreeDOS too. CRASH_PART=ci runs the short part that
 # .ci/run runs.
 CRASH_PART ?= all
-CRASH_TOOLS = qemu-system-x86_64:qemu-system-x86 mke2fs:e2fsprogs debugfs:e2fsprogs \
+CRASH_NEEDS = qemu-system-x86_64:qemu-system-x86 mke2fs:e2fsprogs debugfs:e2fsprogs \
   mkfs.xfs:xfsprogs mkfs.btrfs:btrfs-progs mkfs.fat:dosfstools fsck.fat:dosfstools mcopy:mtools \
-  cpio:cpio python3:python3
+  cpio:cpio python3:python3 /bin/busybox:busybox-static
 check-crash:
-	@missing=; for pair in $(CRASH_TOOLS); do command -v $${pair%%:*} > /dev/null || \
-	  missing="$$missing $${pair\#*:}"; done; \
-	[ -f /bin/busybox ] || missing="$$missing busybox-static"; \
-	[ -z "$$missing" ] || { echo "make check-crash needs these Debian packages:$$missing" >&2; \
-	  exit 1; }
-	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
-	$(call quiet_build,$(BUILD),mivlo)
+	@$(NEED) check-crash $(CRASH_NEEDS)
+	@$(STEP) configure $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(STEP) build $(BUILD) mivlo
 	@! readelf -l $(BUILD)/mivlo | grep -q 'program interpreter' || { echo "make check-crash" \
 	  "runs $(BUILD)/mivlo in a guest without a C library: configure with -DMIVLO_STATIC=ON" >&2; \
 	  exit 1; }
 	@sh tests/crash/build_guest.sh build-crash/guest
-	$(if $(FREEDOS_IMAGE),@$(MAKE) --no-print-directory -s dos)
+	$(if $(FREEDOS_IMAGE),@MAKE="$(MAKE)" $(STEP) make build-dos build-dos/MIVLO.COM)
 	@python3 tests/crash/crash_check.py --guest build-crash/guest --mivlo $(BUILD)/mivlo \
 	  --work build-crash/work --part $(CRASH_PART) \
 	  $(if $(FREEDOS_IMAGE),--freedos "$(FREEDOS_IMAGE)" --dos-com build-dos/MIVLO.COM)
@@ -279,8 +260,8 @@ check-web: web
 	  { echo "make check-web needs Node.js and npm: install nodejs and npm" >&2; exit 1; }
 	@test -x "$${CHROMIUM:-/usr/bin/chromium}" || \
 	  { echo "make check-web needs Chromium: install chromium" >&2; exit 1; }
-	$(call quiet_configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
-	$(call quiet_build,$(BUILD),mivlo mivlo-show make_bench_file)
+	@$(STEP) configure $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(STEP) build $(BUILD) mivlo mivlo-show make_bench_file
 	@test -d tests/web/node_modules/puppeteer-core || \
 	  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 	@node tests/web/run.js $(BUILD) build-web

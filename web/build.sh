@@ -26,14 +26,16 @@ done
   { echo "make web needs libc++'s headers for WebAssembly: install libc++-14-dev-wasm32" >&2
     exit 1; }
 
-# The conversion (as the in-memory system runs it), mivlo-show, and the exports.
-sources="src/records/fields.cpp src/records/record_set.cpp src/records/convert.cpp
-  src/drive/drive.cpp src/files/failure.cpp src/files/memory_files.cpp src/files/record_io.cpp
-  src/files/reader.cpp src/files/writer.cpp src/files/replace.cpp src/files/route.cpp
-  src/files/temp_name.cpp src/files/dos_paths.cpp src/main/run.cpp src/show/cp437.cpp
-  src/show/json_view.cpp src/show/layout.cpp src/show/names.cpp src/show/output.cpp src/show/show.cpp
-  src/show/shown_file.cpp src/show/text_view.cpp src/platform/web/exports.cpp
-  src/platform/web/runtime.cpp"
+# The portable sources (src/portable.txt), mivlo-show's views and the page's own folder: the
+# exports and the runtime. The conversion runs on the in-memory system.
+sources=
+while read -r line; do
+  case $line in '#'* | '') continue ;; esac
+  sources="$sources $line"
+done < "$src/src/portable.txt"
+for source in "$src"/src/show/*.cpp "$src"/src/platform/web/*.cpp; do
+  sources="$sources ${source#"$src/"}"
+done
 # Object names are kept free of blanks, whatever the checkout's path: they are a word list.
 mkdir -p "$out/obj"
 cd "$out/obj"

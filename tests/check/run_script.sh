@@ -2,14 +2,15 @@
 # Runs one check script with its output in a log, and appends a line for it to the summary: the
 # script as one suite, passed, failed or skipped, with its own last line; on failure its FAIL
 # lines and where the log is.
-# Usage: run_script.sh NAME SUMMARY-FILE LOG command [argument ...]
+# Usage: run_script.sh NAME SUMMARY-FILE LOG SCRIPT [argument ...]
 set -u
 name=$1
 summary=$2
 log=$3
-shift 3
-echo "$name: running $(basename "$2")"
-"$@" > "$log" 2>&1
+script=$4
+shift 4
+echo "$name: running $(basename "$script")"
+sh "$script" "$@" > "$log" 2>&1
 status=$?
 last=$(tail -n 1 "$log")
 if [ "$status" -ne 0 ]; then

@@ -15,6 +15,7 @@ work=$(mktemp -d)
 shared=
 trap 'rm -rf "$work" ${shared:+"$shared"}' EXIT
 . "$here/tests/dos/cases.sh"
+. "$here/tests/dos/verdict.sh"
 : > "$work/failures"
 
 cat > "$work/dosbox.conf" <<'CONF'
@@ -317,10 +318,4 @@ else
   check_leftovers ''
 fi
 
-failures=$(grep -c '' "$work/failures" || true)
-echo "DOSBox: MIVLO.COM $(wc -c < "$com") bytes; $n inputs and $batch_lines batch lines in the main session"
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all DOSBox checks passed"
+verdict DOSBox "MIVLO.COM $(wc -c < "$com") bytes; $n inputs and $batch_lines batch lines in the main session"

@@ -35,6 +35,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$here/tests/dos/cases.sh"
+. "$here/tests/dos/verdict.sh"
 : > "$work/failures"
 
 # C: a hard disk of 16 cylinders, 16 heads and 63 sectors a track (7.9 MB) with one FAT12
@@ -256,10 +257,4 @@ for version in $error_versions; do
     fail "a message standard output does not take: the console shows $(text_of "$work/error-$version/com1.txt")"
 done
 
-failures=$(grep -c '' "$work/failures" || true)
-echo "FreeDOS: $(grep -c '' "$bat") batch lines at DOS 2.11, 3.10, 3.30 and 7.10; disks that take no write or lack room at $error_versions"
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all FreeDOS checks passed"
+verdict FreeDOS "$(grep -c '' "$bat") batch lines at DOS 2.11, 3.10, 3.30 and 7.10; disks that take no write or lack room at $error_versions"
