@@ -149,11 +149,7 @@ DOS_FLAGS = -m16 -march=i386 -std=c++20 -Os -ffreestanding -fno-exceptions -fno-
   -mno-sse -mno-mmx -mno-80387 -ffunction-sections -fdata-sections \
   -Wall -Wextra -Werror -Isrc -Isrc/platform/dos -MMD -MP
 # The portable sources (src/portable.txt), then MS-DOS's own folder, its start-up code last.
-# MIVLO.COM's code lies in the order of this list: sorted by name, it comes out 4 bytes longer.
-DOS_SOURCES = $(shell sed '/^\#/d' src/portable.txt) \
-  src/platform/dos/main.cpp src/platform/dos/console.cpp src/platform/dos/dos.cpp \
-  src/platform/dos/old_file.cpp src/platform/dos/target.cpp src/platform/dos/cleanup.cpp \
-  src/platform/dos/disk.cpp src/platform/dos/drives.cpp src/platform/dos/runtime.cpp \
+DOS_SOURCES = $(shell sed '/^\#/d' src/portable.txt) $(sort $(wildcard src/platform/dos/*.cpp)) \
   src/platform/dos/start.S
 DOS_OBJECTS = $(patsubst %,build-dos/%.o,$(DOS_SOURCES))
 
