@@ -12,7 +12,10 @@ status=0
 passed=0
 failed=0
 details=
-for target in convert command_tail drive show_v1 show_v2; do
+# Every target built from a fuzz/fuzz_NAME.cpp, as fuzz/CMakeLists.txt finds them.
+for source in fuzz/fuzz_*.cpp; do
+  target=${source#fuzz/fuzz_}
+  target=${target%.cpp}
   mkdir -p "$work/$target" "fuzz/findings/$target"
   dict=
   [ -f "fuzz/$target.dict" ] && dict="-dict=fuzz/$target.dict"
