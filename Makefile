@@ -120,12 +120,8 @@ windows:
 WINE_ENV = WINEDEBUG=-all WINEPREFIX="$(CURDIR)/build-windows/wine" LC_ALL=C.UTF-8
 check-windows: OUT = build-windows
 check-windows:
-	@command -v x86_64-w64-mingw32-g++-posix > /dev/null || { echo "make check-windows needs" \
-	  "the MinGW-w64 cross compiler: install g++-mingw-w64-x86-64-posix" >&2; exit 1; }
-	@command -v wine > /dev/null || \
-	  { echo "make check-windows needs Wine: install wine and wine64" >&2; exit 1; }
-	@test -f /usr/src/googletest/CMakeLists.txt || { echo "make check-windows builds" \
-	  "GoogleTest for Windows from its sources: install googletest" >&2; exit 1; }
+	@$(NEED) check-windows x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+	  wine:"wine wine64" /usr/src/googletest/CMakeLists.txt:googletest
 	@$(NEW_SUMMARY)
 	@$(STEP) configure $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	@$(STEP) build $(BUILD)
