@@ -73,7 +73,7 @@ Failure read_v1_from(OldFile& file, RecordSet& rs) {
 }
 
 Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
-                     FileIdentity* identity) {
+                     FileIdentity& identity) {
   Outcome outcome;
   const std::int16_t drive = drive_of_path(path, disk);
   if (drive <= 1 && check_drive(drive, 0, outcome.drive_message, disk) == 0) {
@@ -86,7 +86,7 @@ Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordS
     outcome.failure = Failure::old_open;
     return outcome;
   }
-  if (identity != nullptr) *identity = file->identity();
+  identity = file->identity();
   outcome.failure = read_v1_from(*file, rs);
   return outcome;
 }

@@ -16,9 +16,9 @@ Failure read_v1_records(RecordSource& source, RecordSet& rs);
 // The reader of a file already open, for a host without paths: the records, then the close.
 Failure read_v1_from(OldFile& file, RecordSet& rs);
 
-// The whole reader: drive test, open, records, close. `identity`, when given, receives which
-// file was read, so that the writer never truncates it in place.
+// The whole reader: drive test, open, records, close. `identity` receives which file was read,
+// so that the writer never truncates it in place.
 Outcome read_v1_file(const char* path, DiskServices& disk, Files& files, RecordSet& rs,
-                     FileIdentity* identity);
+                     FileIdentity& identity);
 
 }  // namespace mivlo

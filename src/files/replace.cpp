@@ -1,5 +1,7 @@
 // The replacement sequence, the same on every system: a temporary file is finished, synced,
-// closed and put in place; any failure on the way removes it and leaves the target as it was.
+// closed and put in place; a failure on the way removes it and leaves the target as it was,
+// save where a swap stopped half way: there the temporary file, the only copy of the new
+// content, stays.
 #include "files/replace.h"
 
 namespace mivlo {

@@ -25,8 +25,9 @@ class ContentCheck {
 };
 
 // Makes the written content durable and puts it in place, a temporary file read back first
-// against `check` where the target asks for it. On failure what was written is discarded: a
-// temporary file is removed and the target left as it was.
+// against `check` where the target asks for it. On failure a temporary file is removed and
+// the target left as it was, save where a swap stopped half way (Target::put_in_place); a
+// target written where it stands is given up as Target::discard says.
 CommitFailure commit_target(Target& target, ContentCheck& check);
 
 }  // namespace mivlo

@@ -39,7 +39,7 @@ int run(int argc, const char* const* argv, System& system, RecordSet& rs) {
 
   reset_record_set(rs);
   FileIdentity old_file;
-  const Outcome read = read_v1_file(argv[1], system.disk, system.files, rs, &old_file);
+  const Outcome read = read_v1_file(argv[1], system.disk, system.files, rs, old_file);
   if (read.failure != Failure::none) return fail(console, read);
   convert_to_v2(rs);
   const Outcome written = write_v2_file(argv[2], system.disk, system.files, rs, old_file);

@@ -28,7 +28,8 @@ struct SectionFacts {
   std::uint8_t count_at;
   Failure read;
   Failure write;
-  // mivlo's messages for the two failures; mivlo-show words its own line after the first.
+  // mivlo's messages for the two failures; mivlo-show's line for a record cut short begins
+  // with the first.
   const char* read_message;
   const char* write_message;
 };

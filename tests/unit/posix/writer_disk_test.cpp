@@ -73,7 +73,7 @@ TEST_F(WriterOnDisk, InheritedDescriptorOfTheOldFileIsRefused) {
   auto rs = std::make_unique<RecordSet>();
   init_record_set(*rs);
   FileIdentity source;
-  ASSERT_EQ(read_v1_file(old_path.c_str(), disk_, system_files_, *rs, &source).failure,
+  ASSERT_EQ(read_v1_file(old_path.c_str(), disk_, system_files_, *rs, source).failure,
             Failure::none);
   convert_to_v2(*rs);
   const std::string target = "/dev/fd/" + std::to_string(fd);
