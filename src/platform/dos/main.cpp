@@ -1,5 +1,6 @@
 // MIVLO.COM: the command tail from the program segment prefix, split by the command-tail rules;
-// output through handle 1; the exit status through the start-up code.
+// output through handle 1 (handle 2 where that refuses it); the exit status through the start-up
+// code.
 #include <cstddef>
 
 #include "main/command_tail.h"

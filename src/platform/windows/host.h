@@ -10,7 +10,8 @@
 namespace mivlo {
 
 // The target's paths make the object large: it belongs in static storage. The target takes the
-// replace call to use, ReplaceFileW but in tests.
+// system calls that swap and rename (ReplaceFileW, SetFileInformationByHandle), which tests
+// replace.
 using WindowsFiles = OneOfEach<WindowsOldFile, WindowsTarget>;
 
 // Installs the console handler that removes the temporary file when the user ends the program
