@@ -153,11 +153,12 @@ int show(const char* name, bool json, ShowSystem& system) {
   return kExitShown;
 }
 
-}  // namespace
-
+// The help that --help and -h print (and /? where the system's own programs take it).
 int print_help(ShowSystem& system) {
   return printed(system, write_literal(system.out, kHelp));
 }
+
+}  // namespace
 
 int run_show(int argc, const char* const* argv, ShowSystem& system) {
   bool json = false;

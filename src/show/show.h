@@ -18,9 +18,6 @@ struct ShowSystem {
   Files& files;
 };
 
-// Prints the help that --help and -h print (and /? where the system's own programs take it).
-int print_help(ShowSystem& system);
-
 // Runs the program on an argument vector (argv[0] the program name) and gives the exit status.
 int run_show(int argc, const char* const* argv, ShowSystem& system);
 
