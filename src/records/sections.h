@@ -42,13 +42,21 @@ constexpr TablePlace place_of(std::size_t at) {
 }
 static_assert(sizeof(RecordSet) <= 0xFFFF, "every offset into the record set fits 16 bits");
 
+// The version-1 count's offset, once the version-2 header is known to count the section in the
+// same place but one byte further.
+template <std::size_t V1, std::size_t V2>
+constexpr std::uint8_t count_at() {
+  static_assert(V2 == V1 + 1, "the version-2 header has its version character before the counts");
+  return V1;
+}
+
 // A row from the section's name and its two tables, so that a row cannot mix two sections.
 #define MIVLO_SECTION(name, v1_table, v2_table, read_message, write_message)               \
   SectionFacts {                                                                           \
     Section::name, place_of<decltype(RecordSet::v1_table)>(offsetof(RecordSet, v1_table)), \
         place_of<decltype(RecordSet::v2_table)>(offsetof(RecordSet, v2_table)),            \
-        offsetof(V1Header, count_##name), Failure::read_##name, Failure::write_##name,     \
-        read_message, write_message                                                        \
+        count_at<offsetof(V1Header, count_##name), offsetof(V2Header, count_##name)>(),    \
+        Failure::read_##name, Failure::write_##name, read_message, write_message           \
   }
 
 inline constexpr SectionFacts kSections[] = {
@@ -79,13 +87,6 @@ constexpr bool rows_in_file_order() {
 static_assert(rows_in_file_order(), "row i is the section at index i, in file order");
 static_assert(kSections[3].v1.record_size == kMilitaryV1Size &&
               kSections[3].v2.record_size == kMilitaryV2Size);
-// The version-2 header has its version character before the counts, in the same order.
-static_assert(offsetof(V2Header, count_objective) == offsetof(V1Header, count_objective) + 1);
-static_assert(offsetof(V2Header, count_high_school) == offsetof(V1Header, count_high_school) + 1);
-static_assert(offsetof(V2Header, count_college) == offsetof(V1Header, count_college) + 1);
-static_assert(offsetof(V2Header, count_military) == offsetof(V1Header, count_military) + 1);
-static_assert(offsetof(V2Header, count_employer) == offsetof(V1Header, count_employer) + 1);
-static_assert(offsetof(V2Header, count_reference) == offsetof(V1Header, count_reference) + 1);
 
 inline const SectionFacts& facts_of(Section section) {
   return kSections[static_cast<int>(section)];
