@@ -69,8 +69,8 @@ echo "  peak KB:      $kb_0 -> $kb_64 -> $kb_255"
 # old.res is now the largest file, of 255 records per section.
 echo
 echo "mivlo-show on the largest file, beside its conversion (goal: within 10 x its wall time):"
-# "`mivlo-show` on the largest file ...: 7.6 million instructions and 3,802 µs for the text
-# (...), 17.4 million and 5,717 µs for the JSON": the figures docs/performance.md gives, in
+# "`mivlo-show` on the largest file ...: 7.3 million instructions and 1,582 µs for the text
+# (...), 17.4 million and 2,840 µs for the JSON": the figures docs/performance.md gives, in
 # millions.
 stated=$(tr '\n' ' ' < "$readme" | sed -n 's/.*`mivlo-show` on the largest file[^:]*: \([0-9.]*\) million instructions and [0-9,]* µs for the text[^,]*, \([0-9.]*\) million and .*/\1 \2/p')
 set -- $stated
